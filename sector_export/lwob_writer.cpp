@@ -25,7 +25,9 @@ constexpr unsigned new_run_bit = 0x80;
 constexpr unsigned vertex_count_bits = 0x7F;
 constexpr unsigned height_bits = 0x7FFF;
 
-void put_id(byte_buffer& out, const char* id) { out.insert(out.end(), id, id + 4); }
+void put_id(byte_buffer& out, const char* id) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(id[i]));
+}
 
 void put_surface_name(byte_buffer& out, std::uint32_t surface) {
     char name[surface_name_size + 1];
@@ -36,11 +38,6 @@ void put_surface_name(byte_buffer& out, std::uint32_t surface) {
 
 /// Point numbers are bytes in a sector of up to 256 points, 16-bit words above.
 std::size_t vertex_entry_size(const terrain_sector& sector) { return sector.number_of_points <= 256 ? 1 : 2; }
-
-unsigned vertex_entry(const terrain_sector& sector, std::size_t entry) {
-    if (vertex_entry_size(sector) == 1) return sector.vertex_indices[entry];
-    return get_u16_le(sector.vertex_indices + 2 * entry);
-}
 
 /// One polygon as the walk over the codes finds it.
 struct polygon_step {
@@ -113,7 +110,7 @@ void check_sector_export(int row, int column) {
                 step.polygon, row, column, type, static_cast<unsigned>(surface_count));
         }
         for (unsigned j = 0; j < step.vertex_count; ++j) {
-            unsigned vertex = vertex_entry(sector, step.first_entry + j);
+            unsigned vertex = sector_vertex_entry(sector, step.first_entry + j);
             if (vertex >= points) {
                 fail(
                     "terrain.ffp: polygon %d of sector row %d, column %d uses point %u, but the sector has "
@@ -150,28 +147,12 @@ byte_buffer encode_sector_lwo(const terrain_sector& sector) {
 
     put_id(out, "POLS");
     put_be32(out, triangle_size * triangles);
-    walk_polygons(sector, [&](const polygon_step& step) {
-        if (step.vertex_count < 3) return;
-        const unsigned type = sector.type_runs[step.type_position];
-        const bool is_strip = terrain_types[type].is_strip != 0;
-        auto v = [&](unsigned j) { return vertex_entry(sector, step.first_entry + j); };
-        for (unsigned i = 0; i + 2 < step.vertex_count; ++i) {
-            put_be16(out, 3);
-            if (!is_strip) {
-                put_be16(out, v(0));
-                put_be16(out, v(i + 1));
-                put_be16(out, v(i + 2));
-            } else if (i % 2 == 0) {
-                put_be16(out, v(i));
-                put_be16(out, v(i + 1));
-                put_be16(out, v(i + 2));
-            } else {
-                put_be16(out, v(i));
-                put_be16(out, v(i + 2));
-                put_be16(out, v(i + 1));
-            }
-            put_be16(out, type);
-        }
+    for_each_sector_triangle(sector, [&](unsigned type, unsigned a, unsigned b, unsigned c) {
+        put_be16(out, 3);
+        put_be16(out, a);
+        put_be16(out, b);
+        put_be16(out, c);
+        put_be16(out, type);
     });
 
     for (std::uint32_t surface = 1; surface <= surface_count; ++surface) {

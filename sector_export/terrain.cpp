@@ -13,6 +13,8 @@ std::span<const unsigned char> terrain_data;
 std::span<const unsigned char> rgb_data;
 std::uint16_t row_length = 0;
 std::uint16_t row_count = 0;
+float height_min = 0;
+float height_max = 0;
 terrain_sector** terrain_sectors = nullptr;
 
 namespace {
@@ -20,14 +22,16 @@ namespace {
 mapped_file terrain_file;
 mapped_file rgb_file;
 
-/// The header fields the tool uses; the leading word and the height bounds are not applied.
+/// The header fields the tools use; the leading word is not interpreted.
 struct sector_file_header {
     std::uint16_t row_length;
     std::uint16_t row_count;
+    float height_min;
+    float height_max;
 };
 
 sector_file_header decode_header(const unsigned char* header) {
-    return {get_u16_le(header + 4), get_u16_le(header + 6)};
+    return {get_u16_le(header + 4), get_u16_le(header + 6), get_f32_le(header + 8), get_f32_le(header + 12)};
 }
 
 /// data + offset, or null when the offset lies outside data (its end still counts as inside).
@@ -84,6 +88,8 @@ void allocate_sector_table(sector_file_header header) {
     if (terrain_sectors == nullptr) fail("No memory for terrain_sectors ...");
     row_count = header.row_count;
     row_length = header.row_length;
+    height_min = header.height_min;
+    height_max = header.height_max;
     for (int row = 0; row < row_count; ++row) {
         if (row_length > 0) terrain_sectors[row] = new (std::nothrow) terrain_sector[row_length];
         if (terrain_sectors[row] == nullptr) fail("No memory for terrain_sectors[%d]", row);
@@ -179,6 +185,8 @@ void free_terrain() {
     terrain_sectors = nullptr;
     row_count = 0;
     row_length = 0;
+    height_min = 0;
+    height_max = 0;
     terrain_data = {};
     rgb_data = {};
     unmap_file(terrain_file);

@@ -86,6 +86,11 @@ extern std::span<const unsigned char> rgb_data;
 extern std::uint16_t row_length;
 extern std::uint16_t row_count;
 
+/// The header's height bounds: one stored height unit is (height_max - height_min) / 32767
+/// metres above height_min. The exporter writes stored units and never applies them.
+extern float height_min;
+extern float height_max;
+
 /// `row_count` rows of `row_length` sectors: terrain_sectors[row][column].
 extern terrain_sector** terrain_sectors;
 
