@@ -22,6 +22,11 @@ inline std::int32_t get_i32_le(const unsigned char* p) { return static_cast<std:
 
 inline float get_f32_le(const unsigned char* p) { return std::bit_cast<float>(get_u32_le(p)); }
 
+inline void put_u16_le(byte_buffer& out, std::uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
 inline void put_u32_le(byte_buffer& out, std::uint32_t v) {
     out.push_back(static_cast<unsigned char>(v));
     out.push_back(static_cast<unsigned char>(v >> 8));

@@ -19,3 +19,5 @@ void add_problem(problem_list& problems, const char* format, ...) {
 void fail_on_problems(const problem_list& problems) {
     if (has_problems(problems)) fail("%s", problems.messages.front().c_str());
 }
+
+void print_progress_line(const char* line) { std::printf("%s\n", line); }

@@ -32,3 +32,7 @@ void add_problem(problem_list& problems, const char* format, ...) MAP_PRINTF_FOR
 
 /// Ends the run with the first problem's message, when there is one.
 void fail_on_problems(const problem_list& problems);
+
+/// Prints `line` and a line feed on standard output: the progress callback of a reader
+/// whose steps a program reports.
+void print_progress_line(const char* line);

@@ -7,16 +7,17 @@
 //   the rest       "default.rgb"
 //
 // The sector table is read from the bytes as the loader reads it from the files, the type
-// table is built as the program builds it, and the chosen sector is checked and encoded as a
-// LightWave object in memory. The heap tables are freed after every input.
+// table is built as the program builds it, every sector is checked, and the chosen sector is
+// encoded as a LightWave object in memory when it passes. The heap tables are freed after every input.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "formats/lwob_file.hpp"
+#include "formats/terrain_files.hpp"
+#include "formats/terrain_types.hpp"
 #include "fuzz_support.hpp"
-#include "lwob_writer.hpp"
-#include "terrain.hpp"
-#include "terrain_types.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     enter_scratch_directory(argc, argv);
@@ -36,11 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const byte_buffer sector_file(sector_part.begin(), sector_part.end());
     const byte_buffer terrain_file(terrain_part.begin(), terrain_part.end());
     const byte_buffer rgb_file(rgb_part.begin(), rgb_part.end());
-    run_until_failure([&] {
-        load_terrain_from_bytes(sector_file, terrain_file, rgb_file);
-        check_sector_export(row, column);
-        encode_sector_lwo(terrain_sectors[row][column]);
-    });
+    // The reader reports and never ends the run: every sector of the grid is checked as the
+    // map checker does, and the chosen one, once it passes, is encoded.
+    problem_list problems{.keep_going = true};
+    if (load_terrain_from_bytes(sector_file, terrain_file, rgb_file, problems)) {
+        for (int r = 0; r < row_count; ++r) {
+            for (int c = 0; c < row_length; ++c) check_sector(r, c, sector_check::triangles, problems);
+        }
+        problem_list chosen;
+        if (const std::optional<sector_view> sector =
+                check_sector(row, column, sector_check::triangles, chosen)) {
+            encode_sector_lwo(*sector);
+        }
+    }
     free_terrain();
     return 0;
 }

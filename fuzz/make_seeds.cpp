@@ -13,17 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "bridge_file.hpp"
+#include "formats/bridge_file.hpp"
 #include "bridges.hpp"
 #include "fuzz_support.hpp"
 #include "land_cover_outline.hpp"
-#include "marker_file.hpp"
+#include "formats/marker_file.hpp"
 #include "road_file.hpp"
 #include "road_network_files.hpp"
 #include "road_table.hpp"
 #include "sample_map.hpp"
 #include "section_quads.hpp"
-#include "terrain_files.hpp"
+#include "formats/terrain_files.hpp"
 
 namespace {
 

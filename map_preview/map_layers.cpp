@@ -5,17 +5,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "bridges.hpp"
 #include "byte_order.hpp"
 #include "fail.hpp"
 #include "file_io.hpp"
-#include "land_cover_outline.hpp"
+#include "formats/land_cover_outline.hpp"
+#include "formats/terrain_files.hpp"
 #include "node_path_report.hpp"
+#include "problems.hpp"
 #include "road_file.hpp"
 #include "road_table.hpp"
-#include "terrain.hpp"
 
 namespace {
 
@@ -48,7 +50,10 @@ void read_roads(map_layers& layers) {
 }
 
 void read_outlines(map_layers& layers) {
-    const std::vector<outline_record> outlines = decode_land_cover_outline(read_input(outline_file_name));
+    problem_list problems;
+    const std::vector<outline_record> outlines =
+        read_land_cover_outline(read_input(outline_file_name), problems);
+    fail_on_problems(problems);
     layers.has_outlines = true;
     for (const outline_record& outline : outlines) {
         map_polyline& polygon = layers.outlines.emplace_back();
@@ -112,7 +117,9 @@ void read_paths(map_layers& layers) {
 
 /// Through the exporter's own loader, with its progress lines and its messages.
 void read_terrain(map_layers& layers) {
-    load_terrain();
+    problem_list problems;
+    load_terrain(problems, print_progress_line);
+    fail_on_problems(problems);
     layers.has_terrain = true;
     layers.sector_rows = row_count;
     layers.sector_columns = row_length;
@@ -128,19 +135,18 @@ void read_terrain(map_layers& layers) {
 }  // namespace
 
 bool terrain_cell_of(int row, int column, terrain_cell& cell) {
-    const terrain_sector& sector = sector_at(row, column);
-    const std::size_t points = sector.number_of_points;
+    problem_list problems;
+    const std::optional<sector_view> sector = check_sector(row, column, sector_check::points, problems);
+    fail_on_problems(problems);
+    const std::size_t points = sector->number_of_points;
     if (points == 0) return false;
-    require_terrain_bytes(sector.heights, 2 * points, "heights", row, column);
-    require_terrain_bytes(sector.point_xz, 4 * points, "point positions", row, column);
     std::uint64_t height_sum = 0;
     int min_x = 32767, min_z = 32767, max_x = -32768, max_z = -32768;
     for (std::size_t i = 0; i < points; ++i) {
-        // Bit 15 of a height word is a marker, not part of the height.
-        height_sum += get_u16_le(sector.heights + 2 * i) & 0x7FFFu;
-        const unsigned char* xz = sector.point_xz + 4 * i;
-        const int x = static_cast<std::int16_t>(get_u16_le(xz));
-        const int z = static_cast<std::int16_t>(get_u16_le(xz + 2));
+        const sector_point point = sector_point_at(*sector, i);
+        height_sum += point.height;
+        const int x = point.x;
+        const int z = point.z;
         min_x = std::min(min_x, x);
         min_z = std::min(min_z, z);
         max_x = std::max(max_x, x);

@@ -3,24 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "byte_reader.hpp"
 #include "fail.hpp"
 #include "file_io.hpp"
 
 namespace {
-
-constexpr std::size_t bridge_entry_bytes = 40;
-
-/// One bridge end as stored: x, y, z; only x and z are kept.
-bridge_end take_bridge_end(byte_reader& reader) {
-    bridge_end end{};
-    end.x = take_f32_le(reader);
-    take_f32_le(reader);
-    end.z = take_f32_le(reader);
-    return end;
-}
-
-bool finite_end(const bridge_end& end) { return std::isfinite(end.x) && std::isfinite(end.z); }
 
 /// A road point as the box test sees it: x and z rounded to 32-bit floats.
 bridge_end as_float_end(const road_point& point) {
@@ -87,27 +73,14 @@ bool read_bridges() {
 }
 
 void decode_bridge_file(const byte_buffer& bytes) {
-    byte_reader reader = make_byte_reader(bytes, bridge_file_name);
-    if (bytes_left(reader) < 4) fail("%s: file ends before the bridge count", bridge_file_name);
-    const std::int32_t count = take_i32_le(reader);
-    if (count < 0) fail("%s: bridge count %d is negative", bridge_file_name, count);
-    if (count > max_bridges) {
-        fail("%s: %d bridges, more than the %d the bridge table holds", bridge_file_name, count, max_bridges);
-    }
-    if (bytes_left(reader) / bridge_entry_bytes < static_cast<std::size_t>(count)) {
-        fail("%s: file ends inside bridge %d", bridge_file_name,
-             static_cast<int>(bytes_left(reader) / bridge_entry_bytes));
-    }
-    for (std::int32_t k = 0; k < count; ++k) {
-        bridge_record& bridge = bridges[k];
-        bridge.end1 = take_bridge_end(reader);
-        bridge.end2 = take_bridge_end(reader);
-        for (int word = 0; word < 4; ++word) take_i32_le(reader);
-        // A not-a-number end would lie in every box and cut every section.
-        if (!finite_end(bridge.end1) || !finite_end(bridge.end2)) {
-            fail("%s: bridge %d has an end that is not a finite number", bridge_file_name, k);
-        }
-    }
+    problem_list problems;
+    const std::int32_t count =
+        read_bridge_file(bytes, problems, [](std::int32_t k, const bridge_file_entry& stored) {
+            bridge_record& bridge = bridges[k];
+            bridge.end1 = bridge_end{stored.end1_x, 0.0f, stored.end1_z};
+            bridge.end2 = bridge_end{stored.end2_x, 0.0f, stored.end2_z};
+        });
+    fail_on_problems(problems);
     bridge_count = count;
 }
 

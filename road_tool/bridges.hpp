@@ -3,21 +3,10 @@
 #include <cstdint>
 
 #include "byte_order.hpp"
+#include "formats/bridge_file.hpp"
 #include "road_table.hpp"
 
-// "bridge.dat", the bridges at which roads are cut: little-endian, no magic number.
-//
-//   bridge count            int32   number of bridge entries that follow (at most 256)
-//   per bridge, 40 bytes:
-//     end1 x, y, z          float32 metres; the road is cut at end1 (y is not kept)
-//     end2 x, y, z          float32 metres; the road resumes at end2 (y is not kept)
-//     four words            4 bytes each, not kept
-//
-// Bytes after the last entry are not read. A file cut short, a negative count, more bridges
-// than the table holds or an end that is not a finite number is refused with a message.
-
-/// The bridge file's name.
-inline constexpr const char* bridge_file_name = "bridge.dat";
+// The road tool's stages over "bridge.dat" (its layout: formats/bridge_file.hpp).
 
 /// Stage: prints "bridge.dat opened" and reads "bridge.dat" from the working directory into
 /// `bridges` and `bridge_count`, then prints "Bridge data read in". When the file cannot be

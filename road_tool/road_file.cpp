@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "byte_reader.hpp"
 #include "fail.hpp"
 #include "file_io.hpp"
 #include "road_table.hpp"
@@ -17,57 +16,22 @@ void load_road_file(const char* path) {
 }
 
 void decode_road_file(const byte_buffer& bytes) {
-    byte_reader reader = make_byte_reader(bytes, road_file_name);
-    if (bytes_left(reader) < 4) fail("%s: file ends before the road count", road_file_name);
-    std::int32_t count = take_i32_le(reader);
-    if (count < 0) fail("%s: road count %d is negative", road_file_name, count);
-    if (count > max_roads) {
-        fail("%s: %d roads, more than the %d the road table holds", road_file_name, count, max_roads);
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (bytes_left(reader) < 12) fail("%s: file ends inside road %d", road_file_name, i);
-        road_record& road = roads[i];
-        road.attribute_1 = take_i32_le(reader);
-        road.attribute_2 = take_i32_le(reader);
-        std::int32_t points = take_i32_le(reader);
-        if (points < 0) fail("%s: road %d has a negative point count (%d)", road_file_name, i, points);
-        if (points > max_road_points) {
-            fail("%s: road %d has %d points, more than the %d a road holds", road_file_name, i, points,
-                 max_road_points);
-        }
-        // Divide, don't multiply: the count is checked against the bytes actually there.
-        if (bytes_left(reader) / 8 < static_cast<std::size_t>(points)) {
-            fail("%s: file ends inside road %d", road_file_name, i);
-        }
-        road.point_count = points;
-        road.section_count = points - 1;
-        for (std::int32_t j = 0; j < points; ++j) {
-            // The road file stores whole centimetres.
-            road.points[j].x = take_i32_le(reader) / 100.0;
-            road.points[j].z = take_i32_le(reader) / 100.0;
-        }
-    }
+    problem_list problems;
+    const std::int32_t count =
+        read_road_file(bytes, problems, [](std::int32_t i, const road_file_road& stored) {
+            road_record& road = roads[i];
+            road.attribute_1 = stored.attribute_1;
+            road.attribute_2 = stored.attribute_2;
+            road.point_count = stored.point_count;
+            road.section_count = stored.point_count - 1;
+            for (std::int32_t j = 0; j < stored.point_count; ++j) {
+                // The road file stores whole centimetres.
+                road.points[j].x = stored.points[j].x / 100.0;
+                road.points[j].z = stored.points[j].z / 100.0;
+            }
+        });
+    fail_on_problems(problems);
     road_count = count;
-}
-
-std::optional<std::int32_t> centimetres_from_metres(double metres) {
-    double centimetres = metres * 100.0;
-    // Whatever rounds into the int32 range; false for not-a-number as well.
-    if (!(centimetres > -2147483648.5 && centimetres < 2147483647.5)) return std::nullopt;
-    return static_cast<std::int32_t>(std::llround(centimetres));
-}
-
-void put_road_count(byte_buffer& out, std::int32_t count) { put_i32_le(out, count); }
-
-void put_road_entry(byte_buffer& out, std::int32_t attribute_1, std::int32_t attribute_2,
-                    const road_file_point* points, std::int32_t point_count) {
-    put_i32_le(out, attribute_1);
-    put_i32_le(out, attribute_2);
-    put_i32_le(out, point_count);
-    for (std::int32_t j = 0; j < point_count; ++j) {
-        put_i32_le(out, points[j].x);
-        put_i32_le(out, points[j].z);
-    }
 }
 
 byte_buffer encode_road_file() {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "formats/bridge_file.hpp"
+#include "formats/road_file.hpp"
+
 // The road table: the one data set of the road tool. Every stage works directly on these
 // process-wide tables. They have static storage, are all zero when the program starts and
 // live until it ends; no stage allocates memory.
@@ -9,10 +12,10 @@
 // Coordinates in memory are metres as doubles. The road file stores whole centimetres,
 // "bridge.dat" 32-bit float metres, and screenshot markers are whole metres.
 
-inline constexpr int max_roads = 256;
-inline constexpr int max_road_points = 512;
+inline constexpr int max_roads = road_file_max_roads;
+inline constexpr int max_road_points = road_file_max_points;
 inline constexpr int max_section_quads = 512;
-inline constexpr int max_bridges = 256;
+inline constexpr int max_bridges = bridge_file_max_bridges;
 inline constexpr int max_markers = 256;
 
 /// One point of a road, in metres. No stage sets or reads `spare`.

@@ -1,48 +1,14 @@
 #include "screenshot_markers.hpp"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "drive_path.hpp"
 #include "fail.hpp"
 #include "file_io.hpp"
-#include "road_file.hpp"
 #include "road_table.hpp"
 
-namespace {
-
-constexpr std::size_t header_bytes = 66;
-constexpr std::size_t gap_bytes = 16;
-
-std::int32_t checked_coordinate(const char* line, const std::string& path, const char* axis) {
-    std::optional<std::int32_t> value = marker_coordinate(line);
-    if (!value) fail("%s: the %s value is not a number the road file can store", path.c_str(), axis);
-    return *value;
-}
-
-}  // namespace
-
 bool file_exists(const char* path) { return can_open_for_reading(path); }
-
-void read_value_line(text_stream& stream, char* buffer, std::size_t capacity) {
-    std::size_t stored = 0;
-    for (;;) {
-        int c = text_getc(stream);
-        if (c == text_end_of_file) break;
-        if (stored + 1 < capacity) buffer[stored++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    buffer[stored] = '\0';
-}
-
-std::optional<std::int32_t> marker_coordinate(const char* line) {
-    double value = std::trunc(std::strtod(line, nullptr));
-    // The road file stores a marker's whole metres times 100 in an int32.
-    if (!centimetres_from_metres(value)) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
 
 void read_screenshot_markers() {
     for (int n = 0;; ++n) {
@@ -63,23 +29,10 @@ void read_screenshot_markers() {
         if (!open_text_stream(path.c_str(), stream)) fail("cannot open %s", path.c_str());
         std::printf("%s opened\n", path.c_str());
 
-        char line_1[16];
-        char line_2[16];
-        char line_3[16];
-        char line_4[8];
-        char line_5[8];
-        text_skip(stream, header_bytes);
-        read_value_line(stream, line_1, sizeof line_1);
-        text_skip(stream, gap_bytes);
-        read_value_line(stream, line_2, sizeof line_2);
-        text_skip(stream, gap_bytes);
-        read_value_line(stream, line_3, sizeof line_3);
-        text_skip(stream, gap_bytes);
-        read_value_line(stream, line_4, sizeof line_4);
-        text_skip(stream, gap_bytes);
-        read_value_line(stream, line_5, sizeof line_5);
-
-        markers[n].x = checked_coordinate(line_1, path, "x");
-        markers[n].z = checked_coordinate(line_3, path, "z");
+        problem_list problems;
+        const std::optional<marker_position> marker = read_marker_file(stream, path.c_str(), problems);
+        fail_on_problems(problems);
+        markers[n].x = marker->x;
+        markers[n].z = marker->z;
     }
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "byte_order.hpp"
-#include "terrain_files.hpp"
+#include "formats/terrain_files.hpp"
 
 // A synthetic map made from fixed parameters: a square of `extent` metres with a river that
 // winds from south to north a little east of the middle, hills on either side, roads, two

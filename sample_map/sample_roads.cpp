@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bridge_file.hpp"
+#include "formats/bridge_file.hpp"
 #include "bridges.hpp"
 #include "fail.hpp"
-#include "marker_file.hpp"
+#include "formats/marker_file.hpp"
 #include "road_file.hpp"
 #include "sample_map.hpp"
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "sample_map.hpp"
-#include "terrain_files.hpp"
+#include "formats/terrain_files.hpp"
 
 namespace {
 

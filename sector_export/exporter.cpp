@@ -2,14 +2,14 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-#include "byte_order.hpp"
 #include "fail.hpp"
-#include "terrain.hpp"
-#include "text_format.hpp"
+#include "file_io.hpp"
+#include "formats/lwob_file.hpp"
+#include "formats/terrain_files.hpp"
+#include "problems.hpp"
 
 int sector_argument(const char* text, const char* what) {
     errno = 0;
@@ -18,21 +18,31 @@ int sector_argument(const char* text, const char* what) {
     return static_cast<int>(value);
 }
 
-std::string sector_file_name(int row, int column) {
-    std::string name;
-    append_format(name, "%03dx%03d.lwo", row, column);
-    return name;
+std::string sector_file_name(int row, int column) { return sector_name(row, column) + ".lwo"; }
+
+void load_terrain_or_fail() {
+    problem_list problems;
+    load_terrain(problems, print_progress_line);
+    fail_on_problems(problems);
+}
+
+void write_sector_lwo(int row, int column, const char* file_name) {
+    problem_list problems;
+    const std::optional<sector_view> sector = check_sector(row, column, sector_check::triangles, problems);
+    fail_on_problems(problems);
+    byte_buffer bytes = encode_sector_lwo(*sector);
+    output_file out = open_output(file_name, file_name);
+    std::printf("%s opened ...\n", file_name);
+    write_output(out, bytes.data(), bytes.size());
+    commit_output(out);
 }
 
 void print_sector_points(int row, int column) {
-    const terrain_sector& sector = sector_at(row, column);
-    const std::size_t points = sector.number_of_points;
-    require_terrain_bytes(sector.heights, 2 * points, "heights", row, column);
-    require_terrain_bytes(sector.point_xz, 4 * points, "point positions", row, column);
-    for (std::size_t i = 0; i < points; ++i) {
-        const unsigned char* xz = sector.point_xz + 4 * i;
-        std::printf("%d  %d  %d  %d\n", static_cast<int>(i), static_cast<std::int16_t>(get_u16_le(xz)),
-                    static_cast<std::int16_t>(get_u16_le(xz + 2)),
-                    get_u16_le(sector.heights + 2 * i) & 0x7FFF);
+    problem_list problems;
+    const std::optional<sector_view> sector = check_sector(row, column, sector_check::points, problems);
+    fail_on_problems(problems);
+    for (std::size_t i = 0; i < sector->number_of_points; ++i) {
+        const sector_point point = sector_point_at(*sector, i);
+        std::printf("%d  %d  %d  %u\n", static_cast<int>(i), point.x, point.z, point.height);
     }
 }

@@ -8,9 +8,17 @@
 /// the int range ends the run with a message naming `what`.
 int sector_argument(const char* text, const char* what);
 
-/// The object's file name: row and column with "%03dx%03d.lwo", so 5 and 12 give
-/// "005x012.lwo" and wider numbers keep all their digits.
+/// The object's file name: the sector's name and ".lwo", so 5 and 12 give "005x012.lwo" and
+/// wider numbers keep all their digits.
 std::string sector_file_name(int row, int column);
+
+/// Step: loads the terrain, printing the loader's progress lines; any problem ends the run.
+void load_terrain_or_fail();
+
+/// Checks terrain_sectors[row][column] as the object needs it, then replaces `file_name`
+/// with its object, printing "<name> opened ...". The old file stays as it was when
+/// anything fails.
+void write_sector_lwo(int row, int column, const char* file_name);
 
 /// Lists the points of terrain_sectors[row][column] on standard output, one line each:
 /// point number, x, z and stored height, two spaces apart. A sector outside the grid, or

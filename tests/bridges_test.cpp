@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge_file.hpp"
+#include "formats/bridge_file.hpp"
 #include "road_table.hpp"
 #include "test_support.hpp"
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge_file.hpp"
+#include "formats/bridge_file.hpp"
 #include "road_network_files.hpp"
-#include "terrain_files.hpp"
+#include "formats/terrain_files.hpp"
 #include "test_support.hpp"
 
 #if !defined(_WIN32)

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge_file.hpp"
+#include "formats/bridge_file.hpp"
 #include "bridges.hpp"
 #include "land_cover_outline.hpp"
 #include "map_layers.hpp"
@@ -28,7 +28,7 @@
 #include "sample_map.hpp"
 #include "section_quads.hpp"
 #include "svg_format.hpp"
-#include "terrain_files.hpp"
+#include "formats/terrain_files.hpp"
 #include "test_support.hpp"
 
 #if !defined(_WIN32)
@@ -373,7 +373,7 @@ TEST(LandCoverOutlineReader, ReadsTheWorkedExample) {
     const std::string file = le32({1, 10}) + "\x80\x40\0\0"s +
                              le32({6, -500, 0, -500, 10500, 10000, 10500, 10000, 9500, 500, 9500, 500, 0});
     const std::vector<outline_record> outlines =
-        decode_land_cover_outline(byte_buffer(file.begin(), file.end()));
+        test::read_outlines(byte_buffer(file.begin(), file.end()));
     ASSERT_EQ(outlines.size(), 1u);
     EXPECT_EQ(outlines[0].code, 10);
     EXPECT_EQ(std::vector<unsigned char>(outlines[0].bytes, outlines[0].bytes + 4),
@@ -404,7 +404,7 @@ TEST(LandCoverOutlineReader, ReadsBackWhatTheWriterWrites) {
     testing::internal::GetCapturedStdout();
 
     const byte_buffer bytes = encode_land_cover_outline();
-    const std::vector<outline_record> outlines = decode_land_cover_outline(bytes);
+    const std::vector<outline_record> outlines = test::read_outlines(bytes);
     ASSERT_EQ(outlines.size(), 3u);
     const road_record& bend = roads[0];
     // q of each quad, r of the last, s of each quad back to the first, p of the first.
@@ -753,7 +753,7 @@ TEST(MapPreviewSample, EveryElementMatchesTheMapFiles) {
     // One polygon per outline record, in centimetres / 100.
     const std::string lcov = read_file(dir.path / "map.LCOV");
     const std::vector<outline_record> outlines =
-        decode_land_cover_outline(byte_buffer(lcov.begin(), lcov.end()));
+        test::read_outlines(byte_buffer(lcov.begin(), lcov.end()));
     EXPECT_EQ(outlines.size(), roads.size() + sample_bridge_count);
     const xml_element* outlines_drawn = layer(svg, "outlines");
     ASSERT_EQ(count_named(*outlines_drawn, "polygon"), outlines.size());

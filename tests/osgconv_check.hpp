@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "terrain_files.hpp"
+#include "formats/terrain_files.hpp"
 
 namespace sector_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge_file.hpp"
+#include "formats/bridge_file.hpp"
 #include "test_support.hpp"
 
 namespace {

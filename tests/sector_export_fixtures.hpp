@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "terrain_files.hpp"
+#include "formats/terrain_files.hpp"
 #include "test_support.hpp"
 
 namespace sector_test {

@@ -10,8 +10,8 @@
 #include "exporter.hpp"
 #include "mapped_file.hpp"
 #include "sector_export_fixtures.hpp"
-#include "terrain.hpp"
-#include "terrain_types.hpp"
+#include "formats/terrain_files.hpp"
+#include "formats/terrain_types.hpp"
 
 namespace {
 
@@ -88,7 +88,8 @@ TEST_F(SectorExportTable, RecordsAndReferences) {
     const byte_buffer terrain = encode_terrain_file(map);
     const byte_buffer rgb = encode_rgb_file(map);
 
-    load_terrain_from_bytes(sector_file, terrain, rgb);
+    problem_list problems;
+    ASSERT_TRUE(load_terrain_from_bytes(sector_file, terrain, rgb, problems));
 
     ASSERT_EQ(row_count, 2);
     ASSERT_EQ(row_length, 3);
@@ -128,7 +129,8 @@ TEST_F(SectorExportTable, PrintSectorPoints) {
     const byte_buffer sector_file = encode_sector_file(map);
     const byte_buffer terrain = encode_terrain_file(map);
     const byte_buffer rgb = encode_rgb_file(map);
-    load_terrain_from_bytes(sector_file, terrain, rgb);
+    problem_list problems;
+    ASSERT_TRUE(load_terrain_from_bytes(sector_file, terrain, rgb, problems));
 
     ::testing::internal::CaptureStdout();
     print_sector_points(0, 0);

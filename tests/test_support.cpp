@@ -23,7 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "marker_file.hpp"
+#include "formats/marker_file.hpp"
 #include "road_file.hpp"
 #include "road_table.hpp"
 
@@ -120,6 +120,13 @@ std::string make_road_file(const fs::path& dir, const std::vector<road_fixture>&
 std::string marker_file_text(const std::vector<std::string>& value_lines, const std::string& eol) {
     byte_buffer bytes = encode_marker_file(value_lines, eol);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<outline_record> read_outlines(const std::vector<unsigned char>& bytes) {
+    problem_list problems;
+    std::vector<outline_record> outlines = read_land_cover_outline(bytes, problems);
+    EXPECT_EQ(problems.messages, std::vector<std::string>{});
+    return outlines;
 }
 
 void clear_road_table() {

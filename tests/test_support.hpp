@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/land_cover_outline.hpp"
+
 namespace test {
 
 namespace fs = std::filesystem;
@@ -47,6 +49,9 @@ std::string make_road_file(const fs::path& dir, const std::vector<road_fixture>&
 
 /// A screenshot marker file from the one marker file writer, with `eol` line ends.
 std::string marker_file_text(const std::vector<std::string>& value_lines, const std::string& eol = "\n");
+
+/// The outlines of "map.LCOV" bytes through the format's reader; a problem fails the test.
+std::vector<outline_record> read_outlines(const std::vector<unsigned char>& bytes);
 
 /// The empty road table, as at program start.
 void clear_road_table();

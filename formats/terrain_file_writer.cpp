@@ -3,17 +3,12 @@
 namespace {
 
 std::size_t vertex_entry_size(const terrain_file_sector& sector) {
-    return sector.points.size() <= 256 ? 1 : 2;
+    return sector_vertex_entry_size(sector.points.size());
 }
 
 std::size_t terrain_bytes_of(const terrain_file_sector& sector) {
     return sector.points.size() * 6 + sector.vertex_indices.size() * vertex_entry_size(sector) +
            sector.polygon_codes.size() + sector.type_runs.size() + sector.aux_block.size();
-}
-
-void put_u16_le(byte_buffer& out, std::uint16_t v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
 }
 
 void append(byte_buffer& out, const std::vector<std::uint8_t>& bytes) {
