@@ -27,9 +27,11 @@ bool is_directory(const char* path) {
 bool read_whole_file(const char* path, const char* name, byte_buffer& bytes) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
+        const int open_errno = errno;
         // POSIX opens a directory and then refuses to read it; Windows refuses the open. The
         // read error is the message on both, so a directory in a file's place reads the same.
         if (is_directory(path)) fail("cannot read %s (%s)", name, std::strerror(EISDIR));
+        errno = open_errno;
         return false;
     }
     bytes.clear();

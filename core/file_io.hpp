@@ -6,8 +6,9 @@
 
 #include "byte_order.hpp"
 
-/// Reads the whole file at `path` into `bytes`. Returns false when the file cannot be
-/// opened; a read that fails after the open ends the run with "cannot read <name>".
+/// Reads the whole file at `path` into `bytes`. Returns false, with errno saying why, when
+/// the file cannot be opened; a read that fails after the open ends the run with
+/// "cannot read <name>".
 /// `name` is the file name the messages use, which may differ from the path opened.
 bool read_whole_file(const char* path, const char* name, byte_buffer& bytes);
 

@@ -1,16 +1,21 @@
 #include "road_file.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "fail.hpp"
 #include "file_io.hpp"
 #include "road_table.hpp"
 
-void load_road_file(const char* path) {
+void load_road_file(const char* path, bool say_where) {
     std::printf("reading road file\n");
     byte_buffer bytes;
-    if (!read_whole_file(path, road_file_name, bytes)) fail("cannot open %s", road_file_name);
+    if (!read_whole_file(path, road_file_name, bytes)) {
+        if (say_where) fail("cannot open %s (%s: %s)", road_file_name, path, std::strerror(errno));
+        fail("cannot open %s", road_file_name);
+    }
     std::printf("%s opened\n", road_file_name);
     decode_road_file(bytes);
 }

@@ -11,8 +11,11 @@
 
 /// Stage: prints "reading road file", reads the road file at `path` into `roads` and
 /// `road_count`. Messages name "Grand.ROAD" whatever path is opened. A file that is cut
-/// short or whose counts do not fit the road table ends the run with a message.
-void load_road_file(const char* path);
+/// short or whose counts do not fit the road table ends the run with a message. With
+/// `say_where` (a path away from the working directory), a file that cannot be opened is
+/// reported with the path tried and the system's reason:
+/// "cannot open Grand.ROAD (/mnt/c/aGrand/Grand.ROAD: No such file or directory)".
+void load_road_file(const char* path, bool say_where = false);
 
 /// Decodes road file bytes into the road table; the checks of `load_road_file`.
 void decode_road_file(const byte_buffer& bytes);

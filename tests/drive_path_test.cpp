@@ -53,7 +53,8 @@ TEST(DrivePath, ShippedMergeReportsAMissingSourceFile) {
     test::run_result run = test::run_program(ROAD_MERGE_PATH, dir.path);
 
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, "reading road file\ncannot open Grand.ROAD\n");
+    EXPECT_EQ(run.out,
+              "reading road file\ncannot open Grand.ROAD (" + source + ": No such file or directory)\n");
     EXPECT_TRUE(test::file_names(dir.path).empty());
 }
 

@@ -216,14 +216,23 @@ TEST_F(RoadMerge, FailedRunLeavesTheSourceFile) {
     if (skipped) GTEST_SKIP() << "the full-disk case: " << test::no_file_size_limit;
 }
 
-TEST_F(RoadMerge, MissingSourceFileReadsNoMarker) {
+// The message names the path tried on drive C: and why it failed, so that a road file in the
+// working folder is not taken for the one that is read.
+TEST_F(RoadMerge, MissingSourceFileIsNamedWithItsPathAndReadsNoMarker) {
     make_marker(0, "1", "2");
+    make_source({{1, 2, {}}});
+    fs::rename(source_dir / "Grand.ROAD", work.path / "Grand.ROAD");
+    const std::string in_work_folder = read_file(work.path / "Grand.ROAD");
+    const std::string source_path = (source_dir / "Grand.ROAD").string();
 
     test::run_result run = run_program(road_merge, work.path);
 
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, "reading road file\ncannot open Grand.ROAD\n");
-    EXPECT_TRUE(file_names(work.path).empty());
+    EXPECT_EQ(run.out,
+              "reading road file\ncannot open Grand.ROAD (" + source_path + ": No such file or directory)\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(file_names(work.path), only_road_file);
+    EXPECT_TRUE(same_bytes(read_file(work.path / "Grand.ROAD"), in_work_folder));
 }
 
 TEST_F(RoadMerge, MarkerTableHoldsAtMost256Files) {
