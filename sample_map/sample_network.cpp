@@ -1,6 +1,7 @@
 #include <cmath>
 
-#include "road_network_files.hpp"
+#include "network_files.hpp"
+#include "road_graph_file.hpp"
 #include "sample_map.hpp"
 
 namespace {

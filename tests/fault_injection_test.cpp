@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "bridge_file.hpp"
-#include "road_network_files.hpp"
+#include "network_files.hpp"
+#include "road_graph_file.hpp"
 #include "terrain_files.hpp"
 #include "test_support.hpp"
 
