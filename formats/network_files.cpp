@@ -103,6 +103,8 @@ void read_node_table(stream_reader& reader, node_table& nodes, problem_list& pro
     if (nodes.positions == nullptr) return;
     nodes.count = count;
     for (std::int32_t k = 0; k < count; ++k) nodes.positions[k] = take_point(reader);
+    // A failed read leaves zeros, which pass every check above.
+    report_read_error(reader, problems);
 }
 
 void free_node_table(node_table& nodes) {
@@ -117,6 +119,8 @@ void read_paths(stream_reader& reader, path_table& paths, const path_handlers& h
         return;
     }
     const std::int32_t count = take_i32_le(reader);
+    // A failed read ends the reading before what it took is trusted or handed over.
+    if (report_read_error(reader, problems)) return;
     if (count < 0) {
         add_problem(problems, "%s: number of paths %d is negative", path_file_name, count);
         return;
@@ -147,6 +151,7 @@ void read_paths(stream_reader& reader, path_table& paths, const path_handlers& h
         total += points;
         skip_bytes(reader, points * network_point_size);
     }
+    if (report_read_error(reader, problems)) return;
 
     // Second pass: back to the first path, reading the points of each path into its slice.
     seek_to(reader, first_path_offset);
@@ -161,6 +166,7 @@ void read_paths(stream_reader& reader, path_table& paths, const path_handlers& h
         path.points = next_free;
         for (std::int32_t i = 0; i < path.count; ++i) path.points[i] = take_point(reader);
         next_free += path.count;
+        if (report_read_error(reader, problems)) return;
         if (!check_distance_points(path, p, problems)) {
             if (should_stop(problems)) return;
         } else if (handlers.on_path != nullptr && !has_problems(problems)) {

@@ -19,14 +19,15 @@ T* allocate_table(std::size_t count, const char* what, problem_list& problems) {
 
 bool in_node_range(std::int32_t number) { return number >= 0 && number <= max_graph_node_number; }
 
-/// Reads map size `which` into `size`; false, with a problem, when the file ends first.
+/// Reads map size `which` into `size`; false, with a problem, when the file ends first or
+/// cannot be read.
 bool read_map_size(stream_reader& reader, int which, float& size, problem_list& problems) {
     if (bytes_left(reader) < 4) {
         add_problem(problems, "%s: file ends before map size %d", graph_file_name, which);
         return false;
     }
     size = take_f32_le(reader);
-    return true;
+    return !report_read_error(reader, problems);
 }
 
 /// Reads node entry `k`, links included. Every value is checked against the packed fields
@@ -115,6 +116,9 @@ void read_road_graph(stream_reader& reader, road_graph& graph, const road_graph_
         return;
     }
     const std::int32_t count = take_i32_le(reader);
+    // A failed read ends the reading before what it took is trusted or handed over. Zeros
+    // pass every check of a node entry, so each entry is checked for one after it is read.
+    if (report_read_error(reader, problems)) return;
     if (count < 0) {
         add_problem(problems, "%s: number of road nodes %d is negative", graph_file_name, count);
         return;
@@ -130,7 +134,8 @@ void read_road_graph(stream_reader& reader, road_graph& graph, const road_graph_
     if (graph.nodes == nullptr) return;
     graph.count = count;
     for (std::int32_t k = 0; k < count; ++k) {
-        if (!read_node_entry(reader, k, graph.nodes[k], problems)) return;
+        if (!read_node_entry(reader, k, graph.nodes[k], problems) || report_read_error(reader, problems))
+            return;
         if (handlers.on_node != nullptr && !has_problems(problems)) {
             handlers.on_node(handlers.context, k, graph.nodes[k]);
         }

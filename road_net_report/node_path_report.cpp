@@ -1,11 +1,8 @@
 #include "node_path_report.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <string_view>
 
-#include "fail.hpp"
 #include "fixed_format.hpp"
 #include "helper_thread.hpp"
 #include "network_files.hpp"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "test_support.hpp"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
@@ -240,6 +243,35 @@ TEST(NetworkFiles, NothingIsHandedOverToAListWithAProblem) {
                                         "ROADS.WP: X of point 0 of path 4 is not a finite number"}));
     EXPECT_EQ(paths.count, 5);
     free_path_table(paths);
+}
+
+// A read that fails (here a folder in the file's place, where the system lets one be opened)
+// is a problem, found before anything read after it is handed over.
+TEST(NetworkFiles, AFailedReadIsAProblem) {
+    test::temp_dir dir;
+    const std::string folder = (dir.path / "folder").string();
+    fs::create_directory(folder);
+    stream_reader reader;
+    if (!open_stream_reader(reader, folder.c_str())) GTEST_SKIP() << "a folder cannot be opened here";
+    const std::vector<std::string> expected{"cannot read " + folder + " (Is a directory)"};
+    node_table nodes;
+    problem_list node_problems;
+    read_node_table(reader, nodes, node_problems);
+    close_stream_reader(reader);
+    EXPECT_EQ(node_problems.messages, expected);
+    free_node_table(nodes);
+
+    for (const bool keep_going : {false, true}) {
+        ASSERT_TRUE(open_stream_reader(reader, folder.c_str()));
+        problem_list problems{keep_going, {}};
+        path_table paths;
+        paths_seen seen;
+        read_paths(reader, paths, path_handlers{&seen, see_count, see_path}, problems);
+        close_stream_reader(reader);
+        EXPECT_EQ(problems.messages, expected);
+        EXPECT_EQ(seen.count, -1);
+        free_path_table(paths);
+    }
 }
 
 }  // namespace

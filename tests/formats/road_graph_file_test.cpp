@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,27 @@ TEST(RoadGraphFile, AListThatKeepsGoingHearsOfEveryFaultyRoadNode) {
     EXPECT_EQ(read_graph(then_negative, true, cut_short),
               (std::vector<std::string>{all[0], all[1], all[2],
                                         "roads.dat: road node 4 has a negative number of links (-1)"}));
+}
+
+// A read that fails (here a folder in the file's place, where the system lets one be opened)
+// is a problem, found before anything read after it is handed over.
+TEST(RoadGraphFile, AFailedReadIsAProblem) {
+    test::temp_dir dir;
+    const std::string folder = (dir.path / "folder").string();
+    std::filesystem::create_directory(folder);
+    stream_reader reader;
+    if (!open_stream_reader(reader, folder.c_str())) GTEST_SKIP() << "a folder cannot be opened here";
+    problem_list problems{true, {}};
+    road_graph graph;
+    graph_seen seen;
+    road_graph_handlers handlers;
+    handlers.context = &seen;
+    handlers.on_map_size = see_map_size;
+    read_road_graph(reader, graph, handlers, problems);
+    close_stream_reader(reader);
+    free_road_graph(graph);
+    EXPECT_EQ(problems.messages, std::vector<std::string>{"cannot read " + folder + " (Is a directory)"});
+    EXPECT_TRUE(seen.map_sizes.empty());
 }
 
 }  // namespace
