@@ -13,8 +13,8 @@
 #include "fail.hpp"
 #include "file_io.hpp"
 #include "formats/land_cover_outline.hpp"
+#include "formats/network_files.hpp"
 #include "formats/terrain_files.hpp"
-#include "node_path_report.hpp"
 #include "problems.hpp"
 #include "road_file.hpp"
 #include "road_table.hpp"
@@ -81,27 +81,46 @@ void say_left_out(const char* name, std::size_t count, const char* what) {
     if (count > 0) std::printf("%s: %s left out, not finite: %zu\n", name, what, count);
 }
 
+/// The network's files are read through a buffer, not whole; the first problem the reader
+/// finds ends the run.
+void open_network_input(const char* name, stream_reader& reader) {
+    if (!open_stream_reader(reader, name)) fail("cannot open %s", name);
+    std::printf("%s opened\n", name);
+}
+
+stream_reader network_input;
+
 void read_nodes(map_layers& layers) {
-    load_node_positions();
+    open_network_input(node_file_name, network_input);
+    node_table nodes;
+    problem_list problems;
+    read_node_table(network_input, nodes, problems);
+    fail_on_problems(problems);
+    close_stream_reader(network_input);
     layers.has_nodes = true;
     std::size_t left_out = 0;
-    for (std::int32_t k = 0; k < number_of_nodes; ++k) {
-        if (drawable(node_positions[k])) {
-            layers.nodes.push_back({node_positions[k].x, node_positions[k].z});
+    for (std::int32_t k = 0; k < nodes.count; ++k) {
+        if (drawable(nodes.positions[k])) {
+            layers.nodes.push_back({nodes.positions[k].x, nodes.positions[k].z});
         } else {
             ++left_out;
         }
     }
-    release_node_and_path_tables();
+    free_node_table(nodes);
     say_left_out(node_file_name, left_out, "node positions");
 }
 
 void read_paths(map_layers& layers) {
-    load_paths(false);
+    open_network_input(path_file_name, network_input);
+    path_table paths;
+    problem_list problems;
+    ::read_paths(network_input, paths, path_handlers{}, problems);
+    fail_on_problems(problems);
+    close_stream_reader(network_input);
     layers.has_paths = true;
     std::size_t left_out = 0;
-    for (std::int32_t p = 0; p < number_of_paths; ++p) {
-        const path_record& path = path_records[p];
+    for (std::int32_t p = 0; p < paths.count; ++p) {
+        const path_record& path = paths.paths[p];
         map_polyline& line = layers.paths.emplace_back();
         for (std::int32_t i = 0; i < path.count; ++i) {
             if (drawable(path.points[i])) {
@@ -111,7 +130,7 @@ void read_paths(map_layers& layers) {
             }
         }
     }
-    release_node_and_path_tables();
+    free_path_table(paths);
     say_left_out(path_file_name, left_out, "path points");
 }
 
