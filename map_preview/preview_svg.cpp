@@ -192,11 +192,14 @@ struct thinning_counts {
     std::size_t path_points_drawn = 0;
     int label_step_rows = 0;  // 0: every sector labelled in its cell
     int label_step_columns = 0;
+    bool terrain_image = false;
 };
 
-void write_terrain_image(svg_writer& svg, const terrain_image& picture, const std::string& png) {
+void write_terrain_image(svg_writer& svg, const terrain_image& picture, const std::string& png,
+                         thinning_counts& counts) {
     svg.raw("<g id=\"terrain\">\n");
     if (!png.empty()) {
+        counts.terrain_image = true;
         svg.raw("<image");
         svg.attribute("x", picture.left);
         svg.attribute("y", -picture.top);
@@ -261,7 +264,7 @@ void write_edge_labels(svg_writer& svg, const map_layers& layers, thinning_count
 
 void write_terrain(svg_writer& svg, const map_layers& layers, const std::string& png,
                    thinning_counts& counts) {
-    write_terrain_image(svg, layers.picture, png);
+    write_terrain_image(svg, layers.picture, png, counts);
     svg.raw("<g id=\"sectors\" fill=\"none\" stroke=\"#ffffff\" stroke-opacity=\"0.7\"");
     svg.attribute("stroke-width", svg.units(cell_edge_width));
     svg.raw(">\n");
@@ -544,7 +547,7 @@ void write_legend(svg_writer& svg, const map_layers& layers, const height_range&
         append_number(heights, std::round(range.highest));
         heights += " (stored units)";
         legend.note(heights);
-        if (layers.picture.width > 0) {
+        if (counts.terrain_image) {
             legend.note("image " + std::to_string(layers.picture.width) + " x " +
                         std::to_string(layers.picture.height) + " px: hill-shaded heights,");
             legend.note("tinted by terrain type");
