@@ -18,6 +18,7 @@
 #include "problems.hpp"
 #include "road_file.hpp"
 #include "road_table.hpp"
+#include "terrain_raster.hpp"
 
 namespace {
 
@@ -134,6 +135,26 @@ void read_paths(map_layers& layers) {
     say_left_out(path_file_name, left_out, "path points");
 }
 
+/// The picture of the loaded terrain, from the sectors whose cells were read.
+terrain_image read_terrain_picture(const std::vector<terrain_cell>& cells) {
+    std::uint64_t points = 0;
+    for (const terrain_cell& cell : cells) points += terrain_sectors[cell.row][cell.column].number_of_points;
+    terrain_raster raster = start_terrain_raster(cells, points);
+    for (const terrain_cell& cell : cells) {
+        // The cells were read from sectors whose points passed this check.
+        problem_list problems;
+        if (const std::optional<sector_view> sector =
+                check_sector(cell.row, cell.column, sector_check::points, problems)) {
+            add_sector_to_raster(raster, *sector);
+        }
+    }
+    // One stored height unit in terrain units, from the header's bounds when they make sense.
+    double height_unit = (static_cast<double>(height_max) - height_min) / 32767;
+    if (!std::isfinite(height_unit) || height_unit <= 0) height_unit = 1.0 / 32;
+    return {raster.width, raster.height, raster.left,
+            raster.top,   raster.pixel,  shade_terrain_raster(raster, height_unit)};
+}
+
 /// Through the exporter's own loader, with its progress lines and its messages.
 void read_terrain(map_layers& layers) {
     problem_list problems;
@@ -148,6 +169,7 @@ void read_terrain(map_layers& layers) {
             if (terrain_cell_of(row, column, cell)) layers.cells.push_back(cell);
         }
     }
+    layers.picture = read_terrain_picture(layers.cells);
     free_terrain();
 }
 
@@ -179,6 +201,22 @@ bool terrain_cell_of(int row, int column, terrain_cell& cell) {
             static_cast<double>(max_z),
             static_cast<double>(height_sum) / static_cast<double>(points)};
     return true;
+}
+
+std::string stale_outline_note() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_time_type outline_time = fs::last_write_time(outline_file_name, error);
+    if (error) return {};
+    std::string newer;
+    for (const char* name : {road_file_name, bridge_file_name}) {
+        const fs::file_time_type time = fs::last_write_time(name, error);
+        if (error || time <= outline_time) continue;
+        if (!newer.empty()) newer += " and ";
+        newer += name;
+    }
+    if (newer.empty()) return {};
+    return std::string(outline_file_name) + " is older than " + newer + ": run road_outline again";
 }
 
 map_layers read_map_layers() {
