@@ -333,4 +333,21 @@ TEST(TerrainExportRun, ReplacesAnOldFile) {
     EXPECT_TRUE(fs::is_directory(dir.path / "terrain.glb"));
 }
 
+// A write that fails half way (the disk full) removes the unfinished file and keeps the old one.
+TEST(TerrainExportRun, FailedWrite) {
+    if (test::no_file_size_limit != nullptr) GTEST_SKIP() << test::no_file_size_limit;
+    test::temp_dir dir;
+    sector_test::write_terrain(dir.path, three_by_four());
+    write_file(dir.path / "terrain.glb", old_file);
+    const std::vector<std::string> names_before = file_names(dir.path);
+    // The terrain files are written already; the .glb is about 2 KiB.
+    test::run_result run =
+        test::run_program(TERRAIN_EXPORT_PATH, dir.path, {.arguments = {}, .file_size_limit = 1000});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out,
+              loaded_console + "terrain.glb opened ...\ncannot write terrain.glb (File too large)\n");
+    EXPECT_EQ(read_file(dir.path / "terrain.glb"), old_file);
+    EXPECT_EQ(file_names(dir.path), names_before);
+}
+
 }  // namespace
