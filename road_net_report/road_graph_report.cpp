@@ -13,7 +13,7 @@ report_writer graph_report;
 
 namespace {
 
-constexpr const char* graph_file_name = "roads.dat";
+constexpr const char* graph_file_name = road_graph_file_name;
 constexpr const char* graph_report_name = "road_data_text.log";
 constexpr std::size_t node_header_size = 12;
 constexpr std::size_t link_size = 8;
@@ -92,14 +92,20 @@ void report_road_node(std::int32_t k, const graph_node& record) {
 
 }  // namespace
 
-int write_road_graph_report() {
+namespace {
+
+/// Reads "roads.dat" into `road_nodes`; with `report`, writes "road_data_text.log" as it
+/// goes, created once "roads.dat" is open.
+void read_road_graph(bool report) {
     stream_reader& reader = graph_input;
     open_network_input(graph_file_name, reader);
     // Created as soon as "roads.dat" is open, whatever the rest of it holds.
-    open_network_report(graph_report, graph_report_name);
+    if (report) open_network_report(graph_report, graph_report_name);
 
-    report_map_size("1", take_map_size(reader, "1"));
-    report_map_size("2", take_map_size(reader, "2"));
+    const float size_1 = take_map_size(reader, "1");
+    if (report) report_map_size("1", size_1);
+    const float size_2 = take_map_size(reader, "2");
+    if (report) report_map_size("2", size_2);
 
     if (bytes_left(reader) < 4) fail("%s: file ends before the number of road nodes", graph_file_name);
     std::int32_t count = take_i32_le(reader);
@@ -109,9 +115,11 @@ int write_road_graph_report() {
         fail("%s: file too short for %d road nodes", graph_file_name, count);
     }
     number_of_road_nodes = count;
-    report_text(graph_report, "Number of road nodes = ");
-    report_int(graph_report, number_of_road_nodes);
-    report_text(graph_report, "\n\n");
+    if (report) {
+        report_text(graph_report, "Number of road nodes = ");
+        report_int(graph_report, number_of_road_nodes);
+        report_text(graph_report, "\n\n");
+    }
     if (number_of_road_nodes == 0) fail("number_of_road_nodes == 0");
 
     road_nodes = allocate_table<graph_node>(static_cast<std::size_t>(number_of_road_nodes), graph_file_name,
@@ -119,13 +127,21 @@ int write_road_graph_report() {
     std::int32_t k = 0;
     for (std::int32_t remaining = number_of_road_nodes; remaining != 0; --remaining) {
         read_node_entry(reader, k, road_nodes[k]);
-        report_road_node(k, road_nodes[k]);
+        if (report) report_road_node(k, road_nodes[k]);
         ++k;
     }
     close_stream_reader(reader);
-    close_report(graph_report);
+    if (report) close_report(graph_report);
+}
+
+}  // namespace
+
+int write_road_graph_report() {
+    read_road_graph(true);
     return 0;
 }
+
+void load_road_graph() { read_road_graph(false); }
 
 void release_road_graph() {
     if (road_nodes != nullptr) {

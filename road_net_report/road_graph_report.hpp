@@ -33,6 +33,9 @@
 // above ends the run with a message naming the file; the report then holds the lines of the
 // node entries before the faulty one.
 
+/// The road graph file's name.
+inline constexpr const char* road_graph_file_name = "roads.dat";
+
 /// One link, packed into two 32-bit words.
 struct graph_link {
     std::int32_t cost;
@@ -69,6 +72,10 @@ extern report_writer graph_report;
 /// created once "roads.dat" is open. Returns 0 with both files closed; every failure ends
 /// the run.
 int write_road_graph_report();
+
+/// Reads "roads.dat" into `road_nodes` with every check of `write_road_graph_report`, and
+/// writes no report ("roads.dat opened" on the console).
+void load_road_graph();
 
 /// Frees `road_nodes` and the link arrays.
 void release_road_graph();
