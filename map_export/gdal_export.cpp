@@ -3,6 +3,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cctype>
@@ -194,8 +195,15 @@ OGRLayerH open_layer(dataset_sink& sink, const char* name, OGRwkbGeometryType ge
                                       sink.folder / (std::string(name) + "." + sink.target->layer_extension));
         begin_transaction(sink);
     }
+    // Plain map coordinates have no reference system. GeoPackage then records its "undefined
+    // geographic" one, which GIS tools read as degrees, unless given its "undefined
+    // Cartesian" one by name.
+    OGRSpatialReferenceH cartesian = nullptr;
+    if (sink.target->driver == "GPKG" && geometry != wkbNone)
+        cartesian = OSRNewSpatialReference("LOCAL_CS[\"Undefined Cartesian SRS\"]");
     CPLErrorReset();
-    OGRLayerH layer = GDALDatasetCreateLayer(sink.current, name, nullptr, geometry, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(sink.current, name, cartesian, geometry, nullptr);
+    if (cartesian != nullptr) OSRRelease(cartesian);
     if (layer == nullptr) refuse_gdal("GDAL could not create a layer");
     for (const field_spec& spec : fields) {
         OGRFieldDefnH field = OGR_Fld_Create(spec.name, spec.type);
