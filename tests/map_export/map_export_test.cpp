@@ -589,6 +589,20 @@ TEST(MapExportRun, ArgumentsAndFailedWrites) {
         EXPECT_EQ(file_names(dir.path), before);
     }
 
+    // GDAL failing half-way (a full disk: no file may grow past 64 KiB) leaves the old data set
+    // and nothing else.
+    if (test::no_file_size_limit == nullptr) {
+        write_file(dir.path / "map.gpkg", std::string("an old data set"));
+        const std::vector<std::string> with_old = file_names(dir.path);
+        const test::run_result full =
+            run_program(map_export, dir.path, {.arguments = {}, .file_size_limit = 65536});
+        EXPECT_EQ(full.exit_code, 1) << full.out;
+        EXPECT_TRUE(last_line(full.out).starts_with("cannot write map.gpkg (")) << full.out;
+        EXPECT_EQ(read_file(dir.path / "map.gpkg"), "an old data set");
+        EXPECT_EQ(file_names(dir.path), with_old);
+        fs::remove(dir.path / "map.gpkg");
+    }
+
     // A folder of one file per layer replaces an earlier export, and nothing else.
     ASSERT_EQ(run_program(map_export, dir.path, {.arguments = {"--format", "CSV", "tables"}}).exit_code, 0);
     EXPECT_EQ(file_names(dir.path / "tables").size(), 8u);
