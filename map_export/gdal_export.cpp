@@ -573,6 +573,12 @@ export_target make_target(const std::string& driver, const std::string& output) 
     target.one_file = capable(GDALGetDriverByName(driver.c_str()), GDAL_DCAP_MULTIPLE_VECTOR_LAYERS);
     target.layer_extension = driver_extension(driver);
     target.output = output;
+    // The data set is renamed into place under its own name, so the name must have one.
+    std::string spelled = output;
+    while (spelled.size() > 1 && (spelled.back() == '/' || spelled.back() == '\\')) spelled.pop_back();
+    const std::string file_name = fs::path(spelled).filename().string();
+    if (!output.empty() && (file_name.empty() || file_name == "." || file_name == ".."))
+        fail("cannot write %s (not a name to write to)", output.c_str());
     if (target.output.empty()) {
         const std::string extension = target.layer_extension.empty() ? lower(driver) : target.layer_extension;
         target.output = target.one_file ? "map." + extension : "map_" + extension;
@@ -582,7 +588,9 @@ export_target make_target(const std::string& driver, const std::string& output) 
 
 void write_map_dataset(const map_sources& sources, const export_target& target, double unit_metres) {
     output_name = target.output;
-    const fs::path output = fs::path(target.output);
+    std::string spelled = target.output;
+    while (spelled.size() > 1 && (spelled.back() == '/' || spelled.back() == '\\')) spelled.pop_back();
+    const fs::path output = fs::path(spelled);
     std::error_code error;
     const fs::file_status existing = fs::symlink_status(output, error);
     const bool exists = fs::exists(existing);

@@ -574,7 +574,8 @@ TEST(MapExportRun, ArgumentsAndFailedWrites) {
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"a.gpkg", "b.gpkg"},
          "usage: map_export [--format DRIVER] [--unit-metres X] [OUTPUT] (run in a map folder)"},
-        {{"missing/map.gpkg"}, ""},  // GDAL cannot create it: its reason in brackets
+        {{"--format", "GeoJSON", "."}, "cannot write . (not a name to write to)"},
+        {{"missing/map.gpkg"}, ""},  // no such folder: the reason in brackets
     };
     for (const refusal& r : refusals) {
         const test::run_result run = run_program(map_export, dir.path, {.arguments = r.arguments});
