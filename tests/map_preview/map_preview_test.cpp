@@ -554,9 +554,10 @@ void write_terrain(const fs::path& dir, const terrain_map& map) {
 /// small terrain.
 void write_every_input(const fs::path& dir) {
     test::make_road_file(dir, {{1, 2, {{0, 0}, {10000, 0}, {10000, 5000}}}, {3, 4, {{-2000, 300}}}});
+    write_bytes(dir / "bridge.dat", encode_bridge_file({{40, 0, 0, 60, 0, 0, {}}}));
+    // After the road and bridge files, as road_outline makes it, so that it is not stale.
     write_file(dir / "map.LCOV",
                le32({1, 10}) + "\x80\x40\0\0"s + le32({4, 0, -500, 0, 500, 5000, 500, 5000, -500}));
-    write_bytes(dir / "bridge.dat", encode_bridge_file({{40, 0, 0, 60, 0, 0, {}}}));
     write_bytes(dir / "ROADS.NDE", encode_node_position_file({{0, 5, 0}, {100, 5, 50}}));
     write_bytes(dir / "ROADS.WP", encode_path_file({{0, 1, 7, {{0, 5, 0}, {100, 5, 0}, {100, 5, 50}}}}));
     write_terrain(dir, small_terrain());
