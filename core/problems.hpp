@@ -20,6 +20,13 @@ struct problem_list {
     std::vector<std::string> messages;
 };
 
+/// An empty list that keeps going.
+inline problem_list problems_that_keep_going() {
+    problem_list problems;
+    problems.keep_going = true;
+    return problems;
+}
+
 inline bool has_problems(const problem_list& problems) { return !problems.messages.empty(); }
 
 /// True once reading should stop: a problem was found and the list does not keep going.

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const byte_buffer rgb_file(rgb_part.begin(), rgb_part.end());
     // The reader reports and never ends the run: every sector of the grid is checked as the
     // map checker does, and the chosen one, once it passes, is encoded.
-    problem_list problems{.keep_going = true};
+    problem_list problems = problems_that_keep_going();
     if (load_terrain_from_bytes(sector_file, terrain_file, rgb_file, problems)) {
         for (int r = 0; r < row_count; ++r) {
             for (int c = 0; c < row_length; ++c) check_sector(r, c, sector_check::triangles, problems);

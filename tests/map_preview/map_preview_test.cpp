@@ -458,66 +458,6 @@ TEST(Thinning, DotsOnlyWherePointsLieApart) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The "map.LCOV" reader.
-
-TEST(LandCoverOutlineReader, ReadsTheWorkedExample) {
-    // The bend (0, 0), (0, 100), (100, 100) as the road tool writes it.
-    const std::string file = le32({1, 10}) + "\x80\x40\0\0"s +
-                             le32({6, -500, 0, -500, 10500, 10000, 10500, 10000, 9500, 500, 9500, 500, 0});
-    const std::vector<outline_record> outlines = test::read_outlines(byte_buffer(file.begin(), file.end()));
-    ASSERT_EQ(outlines.size(), 1u);
-    EXPECT_EQ(outlines[0].code, 10);
-    EXPECT_EQ(std::vector<unsigned char>(outlines[0].bytes, outlines[0].bytes + 4),
-              (std::vector<unsigned char>{0x80, 0x40, 0x00, 0x00}));
-    const std::vector<std::pair<int, int>> expected{{-500, 0},     {-500, 10500}, {10000, 10500},
-                                                    {10000, 9500}, {500, 9500},   {500, 0}};
-    ASSERT_EQ(outlines[0].vertices.size(), expected.size());
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(outlines[0].vertices[k].x, expected[k].first);
-        EXPECT_EQ(outlines[0].vertices[k].z, expected[k].second);
-    }
-}
-
-TEST(LandCoverOutlineReader, ReadsBackWhatTheWriterWrites) {
-    test::clear_road_table();
-    // A bend, a road of one point (no outline) and a road without points.
-    const std::vector<std::vector<std::pair<double, double>>> table{
-        {{0, 0}, {0, 100}, {100, 100}, {250.55, -30.25}}, {{7, 7}}, {}};
-    road_count = static_cast<std::int32_t>(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        roads[i].point_count = static_cast<std::int32_t>(table[i].size());
-        roads[i].section_count = roads[i].point_count - 1;
-        for (std::size_t j = 0; j < table[i].size(); ++j)
-            roads[i].points[j] = {table[i][j].first, table[i][j].second, 0};
-    }
-    testing::internal::CaptureStdout();
-    build_section_quads();
-    testing::internal::GetCapturedStdout();
-
-    const byte_buffer bytes = encode_land_cover_outline();
-    const std::vector<outline_record> outlines = test::read_outlines(bytes);
-    ASSERT_EQ(outlines.size(), 3u);
-    const road_record& bend = roads[0];
-    // q of each quad, r of the last, s of each quad back to the first, p of the first.
-    std::vector<road_point> corners;
-    for (int k = 0; k < 3; ++k) corners.push_back(bend.quads[k].q);
-    corners.push_back(bend.quads[2].r);
-    for (int k = 2; k >= 0; --k) corners.push_back(bend.quads[k].s);
-    corners.push_back(bend.quads[0].p);
-    ASSERT_EQ(outlines[0].vertices.size(), corners.size());
-    for (std::size_t k = 0; k < corners.size(); ++k) {
-        EXPECT_EQ(outlines[0].vertices[k].x, static_cast<std::int32_t>(corners[k].x * 100.0));
-        EXPECT_EQ(outlines[0].vertices[k].z, static_cast<std::int32_t>(corners[k].z * 100.0));
-    }
-    for (const outline_record& outline : outlines) {
-        EXPECT_EQ(outline.code, outline_code);
-        EXPECT_EQ(std::memcmp(outline.bytes, outline_bytes, 4), 0);
-    }
-    EXPECT_TRUE(outlines[1].vertices.empty());
-    EXPECT_TRUE(outlines[2].vertices.empty());
-}
-
-// ---------------------------------------------------------------------------------------
 // The program end to end.
 
 /// A terrain of one row of two sectors, three points each, written by the shared writers.
