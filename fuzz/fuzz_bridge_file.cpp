@@ -15,7 +15,7 @@
 #include "land_cover_outline.hpp"
 #include "quad_log.hpp"
 #include "road_file.hpp"
-#include "road_table_reset.hpp"
+#include "road_table.hpp"
 #include "section_quads.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

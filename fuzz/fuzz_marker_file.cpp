@@ -9,7 +9,7 @@
 
 #include "fuzz_support.hpp"
 #include "road_file.hpp"
-#include "road_table_reset.hpp"
+#include "road_table.hpp"
 #include "screenshot_markers.hpp"
 
 // This build's drive C: is the scratch directory it runs in.

@@ -11,7 +11,7 @@
 #include "quad_log.hpp"
 #include "road_file.hpp"
 #include "road_log.hpp"
-#include "road_table_reset.hpp"
+#include "road_table.hpp"
 #include "section_quads.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

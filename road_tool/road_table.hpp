@@ -78,3 +78,11 @@ extern std::int32_t bridge_count;
 
 extern screenshot_marker markers[max_markers];
 extern std::int32_t marker_count;
+
+/// The road table as at program start, as far as any stage can tell: every count zero, the
+/// header words of every road record zero, and the bridge and marker tables cleared. The
+/// points and quads of a record are left as they are: a stage reads them only below the
+/// counts, and only after it or an earlier stage of the same run has written them, and
+/// clearing the 31 MB of the two road arrays would slow every fuzz input down a hundredfold.
+/// For the tests and the fuzz targets, which run many inputs in one process.
+void reset_road_table();

@@ -21,18 +21,8 @@ struct bridge_ends {
 };
 
 void set_table(const std::vector<point_list>& table, const std::vector<bridge_ends>& ends) {
-    test::clear_road_table();
-    road_count = static_cast<std::int32_t>(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        road_record& road = roads[i];
-        road.attribute_1 = static_cast<std::int32_t>(i) + 1;
-        road.point_count = static_cast<std::int32_t>(table[i].size());
-        road.section_count = road.point_count - 1;
-        for (std::size_t j = 0; j < table[i].size(); ++j) {
-            road.points[j].x = table[i][j].first;
-            road.points[j].z = table[i][j].second;
-        }
-    }
+    test::set_roads(table);
+    for (std::size_t i = 0; i < table.size(); ++i) roads[i].attribute_1 = static_cast<std::int32_t>(i) + 1;
     bridge_count = static_cast<std::int32_t>(ends.size());
     for (std::size_t k = 0; k < ends.size(); ++k) {
         bridges[k].end1 = {ends[k].x1, 0, ends[k].z1};

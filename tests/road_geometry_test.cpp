@@ -26,21 +26,7 @@ using test::same_bytes;
 
 using point_list = std::vector<std::pair<double, double>>;
 
-void set_road(std::int32_t index, const point_list& points) {
-    road_record& road = roads[index];
-    road.point_count = static_cast<std::int32_t>(points.size());
-    road.section_count = road.point_count - 1;
-    for (std::size_t j = 0; j < points.size(); ++j) {
-        road.points[j].x = points[j].first;
-        road.points[j].z = points[j].second;
-    }
-}
-
-void set_roads(const std::vector<point_list>& table) {
-    test::clear_road_table();
-    road_count = static_cast<std::int32_t>(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) set_road(static_cast<std::int32_t>(i), table[i]);
-}
+using test::set_roads;
 
 road_point at(double x, double z) { return road_point{x, z, 0.0}; }
 

@@ -9,26 +9,12 @@
 
 namespace {
 
-struct point {
-    double x;
-    double z;
-};
-
-void set_roads(const std::vector<std::vector<point>>& table) {
-    test::clear_road_table();
-    road_count = static_cast<std::int32_t>(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        roads[i].point_count = static_cast<std::int32_t>(table[i].size());
-        roads[i].section_count = roads[i].point_count - 1;
-        for (std::size_t j = 0; j < table[i].size(); ++j)
-            roads[i].points[j] = {table[i][j].x, table[i][j].z, 0};
-    }
-}
+using test::set_roads;
 
 TEST(RoadLog, Text) {
     struct {
         const char* name;
-        std::vector<std::vector<point>> roads;
+        std::vector<test::road_points> roads;
         const char* expected;
     } cases[] = {
         {"two points",

@@ -129,14 +129,18 @@ std::vector<outline_record> read_outlines(const std::vector<unsigned char>& byte
     return outlines;
 }
 
-void clear_road_table() {
-    std::memset(roads, 0, sizeof roads);
-    road_count = 0;
-    std::memset(split_roads, 0, sizeof split_roads);
-    std::memset(bridges, 0, sizeof bridges);
-    bridge_count = 0;
-    std::memset(markers, 0, sizeof markers);
-    marker_count = 0;
+void clear_road_table() { reset_road_table(); }
+
+void set_roads(const std::vector<road_points>& table) {
+    reset_road_table();
+    road_count = static_cast<std::int32_t>(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        road_record& road = roads[i];
+        road.point_count = static_cast<std::int32_t>(table[i].size());
+        road.section_count = road.point_count - 1;
+        for (std::size_t j = 0; j < table[i].size(); ++j)
+            road.points[j] = {table[i][j].first, table[i][j].second, 0};
+    }
 }
 
 #if defined(_WIN32)

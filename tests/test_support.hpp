@@ -56,6 +56,12 @@ std::vector<outline_record> read_outlines(const std::vector<unsigned char>& byte
 /// The empty road table, as at program start.
 void clear_road_table();
 
+/// Points of roads in metres, x and z.
+using road_points = std::vector<std::pair<double, double>>;
+
+/// Empties the road table, then makes road i of `table[i]`'s points (attribute words 0).
+void set_roads(const std::vector<road_points>& table);
+
 /// What a program printed and how it ended. On Windows the standard streams are in text
 /// mode and each line ends in CR LF there: `out` and `err` hold the text as printed, with
 /// each CR LF back to a line feed (a line feed without its CR fails the test).
