@@ -17,13 +17,11 @@
 
 namespace {
 
-[[noreturn]] void fail_read(const stream_reader& reader) {
-    if (std::ferror(reader.file)) fail("cannot read %s (%s)", reader.name, std::strerror(errno));
-    // The file got shorter after it was opened.
-    fail("%s: file ends early", reader.name);
-}
+/// The reason of the failure just seen, never "success".
+int last_error() { return errno != 0 ? errno : EIO; }
 
-/// Makes `count` (at most the buffer's size) bytes available at `next`.
+/// Makes `count` (at most the buffer's size) bytes available at `next`; after a failed read,
+/// zeros.
 void fill(stream_reader& reader, std::size_t count) {
     if (bytes_left(reader) < count) fail("%s: file ends early", reader.name);
     std::size_t kept = reader.buffered - reader.next;
@@ -31,12 +29,20 @@ void fill(stream_reader& reader, std::size_t count) {
     std::memmove(reader.buffer, reader.buffer + reader.next, kept);
     reader.next = 0;
     reader.buffered = kept;
-    std::uint64_t unread = bytes_left(reader) - kept;
-    std::size_t room = sizeof reader.buffer - kept;
-    std::size_t wanted = unread < room ? static_cast<std::size_t>(unread) : room;
-    std::size_t got = std::fread(reader.buffer + kept, 1, wanted, reader.file);
-    reader.buffered += got;
-    if (reader.buffered < count) fail_read(reader);
+    if (reader.error == 0) {
+        std::uint64_t unread = bytes_left(reader) - kept;
+        std::size_t room = sizeof reader.buffer - kept;
+        std::size_t wanted = unread < room ? static_cast<std::size_t>(unread) : room;
+        errno = 0;
+        std::size_t got = std::fread(reader.buffer + kept, 1, wanted, reader.file);
+        reader.buffered += got;
+        if (reader.buffered >= count) return;
+        // The file got shorter after it was opened.
+        if (!std::ferror(reader.file)) fail("%s: file ends early", reader.name);
+        reader.error = last_error();
+    }
+    std::memset(reader.buffer + reader.buffered, 0, count - reader.buffered);
+    reader.buffered = count;
 }
 
 }  // namespace
@@ -54,6 +60,7 @@ bool open_stream_reader(stream_reader& reader, const char* name) {
     reader.position = 0;
     reader.buffered = 0;
     reader.next = 0;
+    reader.error = 0;
     reader.file = std::fopen(name, "rb");
     if (reader.file == nullptr) return false;
     errno = 0;
@@ -85,8 +92,8 @@ void seek_to(stream_reader& reader, std::uint64_t position) {
         return;
     }
     errno = 0;
-    if (map_fseek(reader.file, static_cast<long long>(position), SEEK_SET) != 0) {
-        fail("cannot read %s (%s)", reader.name, std::strerror(errno));
+    if (reader.error == 0 && map_fseek(reader.file, static_cast<long long>(position), SEEK_SET) != 0) {
+        reader.error = last_error();
     }
     reader.position = position;
     reader.buffered = 0;
@@ -96,4 +103,10 @@ void seek_to(stream_reader& reader, std::uint64_t position) {
 void close_stream_reader(stream_reader& reader) {
     if (reader.file != nullptr) std::fclose(reader.file);
     reader.file = nullptr;
+}
+
+bool report_read_error(const stream_reader& reader, problem_list& problems) {
+    if (reader.error == 0) return false;
+    add_problem(problems, "cannot read %s (%s)", reader.name, std::strerror(reader.error));
+    return true;
 }

@@ -1,13 +1,21 @@
-// "ROADS.NDE" through its report: the input is the file's bytes. Each input runs the steps of
-// the program that concern it, on files in the scratch directory: both reports created, the
-// node report written from the file, both reports closed. The node table is freed after
-// every input.
+// "ROADS.NDE" through its reader: the input is the file's bytes, read from the scratch
+// directory once with a list that stops at the first problem and once with one that keeps
+// going. The reader reports problems as values: a `fail` out of it (which throws in the fuzz
+// build) escapes the target and is a finding, as is a list that stops but holds two problems,
+// or two lists that disagree on whether the file has a problem.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "fuzz_support.hpp"
-#include "node_path_report.hpp"
+#include "formats/network_files.hpp"
+
+namespace {
+
+stream_reader reader;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     enter_scratch_directory(argc, argv);
@@ -16,15 +24,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const input_scope scope;
-    remove_scratch_file("road_node_text.log");
-    remove_scratch_file("road_path_text.log");
     write_scratch_file("ROADS.NDE", {data, size});
-    // A failure closes the open reports on its way out, as it does in the program.
-    run_until_failure([] {
-        open_node_and_path_reports();
-        write_node_report();
-        close_node_and_path_reports();
-    });
-    release_node_and_path_tables();
+    std::size_t problem_counts[2] = {0, 0};
+    for (const bool keep_going : {false, true}) {
+        if (!open_stream_reader(reader, "ROADS.NDE")) std::abort();
+        problem_list problems{keep_going, {}};
+        node_table nodes;
+        read_node_table(reader, nodes, problems);
+        close_stream_reader(reader);
+        free_node_table(nodes);
+        problem_counts[keep_going] = problems.messages.size();
+    }
+    if (problem_counts[0] > 1 || (problem_counts[0] == 0) != (problem_counts[1] == 0)) std::abort();
     return 0;
 }

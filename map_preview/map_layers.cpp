@@ -13,11 +13,12 @@
 #include "fail.hpp"
 #include "file_io.hpp"
 #include "formats/land_cover_outline.hpp"
+#include "formats/network_files.hpp"
 #include "formats/terrain_files.hpp"
-#include "node_path_report.hpp"
 #include "problems.hpp"
 #include "road_file.hpp"
 #include "road_table.hpp"
+#include "terrain_raster.hpp"
 
 namespace {
 
@@ -81,27 +82,46 @@ void say_left_out(const char* name, std::size_t count, const char* what) {
     if (count > 0) std::printf("%s: %s left out, not finite: %zu\n", name, what, count);
 }
 
+/// The network's files are read through a buffer, not whole; the first problem the reader
+/// finds ends the run.
+void open_network_input(const char* name, stream_reader& reader) {
+    if (!open_stream_reader(reader, name)) fail("cannot open %s", name);
+    std::printf("%s opened\n", name);
+}
+
+stream_reader network_input;
+
 void read_nodes(map_layers& layers) {
-    load_node_positions();
+    open_network_input(node_file_name, network_input);
+    node_table nodes;
+    problem_list problems;
+    read_node_table(network_input, nodes, problems);
+    fail_on_problems(problems);
+    close_stream_reader(network_input);
     layers.has_nodes = true;
     std::size_t left_out = 0;
-    for (std::int32_t k = 0; k < number_of_nodes; ++k) {
-        if (drawable(node_positions[k])) {
-            layers.nodes.push_back({node_positions[k].x, node_positions[k].z});
+    for (std::int32_t k = 0; k < nodes.count; ++k) {
+        if (drawable(nodes.positions[k])) {
+            layers.nodes.push_back({nodes.positions[k].x, nodes.positions[k].z});
         } else {
             ++left_out;
         }
     }
-    release_node_and_path_tables();
+    free_node_table(nodes);
     say_left_out(node_file_name, left_out, "node positions");
 }
 
 void read_paths(map_layers& layers) {
-    load_paths(false);
+    open_network_input(path_file_name, network_input);
+    path_table paths;
+    problem_list problems;
+    ::read_paths(network_input, paths, path_handlers{}, problems);
+    fail_on_problems(problems);
+    close_stream_reader(network_input);
     layers.has_paths = true;
     std::size_t left_out = 0;
-    for (std::int32_t p = 0; p < number_of_paths; ++p) {
-        const path_record& path = path_records[p];
+    for (std::int32_t p = 0; p < paths.count; ++p) {
+        const path_record& path = paths.paths[p];
         map_polyline& line = layers.paths.emplace_back();
         for (std::int32_t i = 0; i < path.count; ++i) {
             if (drawable(path.points[i])) {
@@ -111,8 +131,28 @@ void read_paths(map_layers& layers) {
             }
         }
     }
-    release_node_and_path_tables();
+    free_path_table(paths);
     say_left_out(path_file_name, left_out, "path points");
+}
+
+/// The picture of the loaded terrain, from the sectors whose cells were read.
+terrain_image read_terrain_picture(const std::vector<terrain_cell>& cells) {
+    std::uint64_t points = 0;
+    for (const terrain_cell& cell : cells) points += terrain_sectors[cell.row][cell.column].number_of_points;
+    terrain_raster raster = start_terrain_raster(cells, points);
+    for (const terrain_cell& cell : cells) {
+        // The cells were read from sectors whose points passed this check.
+        problem_list problems;
+        if (const std::optional<sector_view> sector =
+                check_sector(cell.row, cell.column, sector_check::points, problems)) {
+            add_sector_to_raster(raster, *sector);
+        }
+    }
+    // One stored height unit in terrain units, from the header's bounds when they make sense.
+    double height_unit = (static_cast<double>(height_max) - height_min) / 32767;
+    if (!std::isfinite(height_unit) || height_unit <= 0) height_unit = 1.0 / 32;
+    return {raster.width, raster.height, raster.left,
+            raster.top,   raster.pixel,  shade_terrain_raster(raster, height_unit)};
 }
 
 /// Through the exporter's own loader, with its progress lines and its messages.
@@ -129,6 +169,7 @@ void read_terrain(map_layers& layers) {
             if (terrain_cell_of(row, column, cell)) layers.cells.push_back(cell);
         }
     }
+    layers.picture = read_terrain_picture(layers.cells);
     free_terrain();
 }
 
@@ -160,6 +201,22 @@ bool terrain_cell_of(int row, int column, terrain_cell& cell) {
             static_cast<double>(max_z),
             static_cast<double>(height_sum) / static_cast<double>(points)};
     return true;
+}
+
+std::string stale_outline_note() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_time_type outline_time = fs::last_write_time(outline_file_name, error);
+    if (error) return {};
+    std::string newer;
+    for (const char* name : {road_file_name, bridge_file_name}) {
+        const fs::file_time_type time = fs::last_write_time(name, error);
+        if (error || time <= outline_time) continue;
+        if (!newer.empty()) newer += " and ";
+        newer += name;
+    }
+    if (newer.empty()) return {};
+    return std::string(outline_file_name) + " is older than " + newer + ": run road_outline again";
 }
 
 map_layers read_map_layers() {

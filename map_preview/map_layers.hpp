@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 // What the preview draws, read from the map files in the working directory through the
@@ -26,6 +27,18 @@ struct terrain_cell {
     double mean_height;
 };
 
+/// The terrain as a picture (see terrain_raster.hpp): `width` x `height` pixels of red,
+/// green, blue and alpha (0 where no point lies), row after row from the north; pixel
+/// (0, 0)'s north-west corner is at (left, top), each pixel `pixel` terrain units square.
+struct terrain_image {
+    int width = 0;
+    int height = 0;
+    double left = 0;
+    double top = 0;
+    double pixel = 0;
+    std::vector<unsigned char> rgba;
+};
+
 /// Each layer is drawn when its file (for the terrain, all three files) was read; a layer
 /// read from a file that holds nothing is drawn empty.
 struct map_layers {
@@ -43,6 +56,10 @@ struct map_layers {
     int sector_rows = 0;
     int sector_columns = 0;
     std::vector<terrain_cell> cells;  // row after row, sectors without points left out
+    terrain_image picture;
+    /// When "map.LCOV" is older than the road files it was made from, what to say about it
+    /// ("map.LCOV is older than Grand.ROAD: run road_outline again"); empty otherwise.
+    std::string stale_outline;
 };
 
 /// Reads every map file that is present, in the order "Grand.ROAD", "map.LCOV",
@@ -53,6 +70,10 @@ struct map_layers {
 /// default.rgb". A file that is present but faulty ends the run with the message of the
 /// tool that owns its format; so does a map folder with nothing to draw.
 map_layers read_map_layers();
+
+/// When "map.LCOV" and "Grand.ROAD" or "bridge.dat" are all there and the outline file was
+/// last written before either of the others, the line that says so; empty otherwise.
+std::string stale_outline_note();
 
 /// The cell of terrain_sectors[row][column] of the loaded terrain; its arrays are checked
 /// to lie inside "terrain.ffp" first, with the exporter's messages. False for a sector

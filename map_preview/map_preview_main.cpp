@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "command_line.hpp"
 #include "map_layers.hpp"
 #include "preview_svg.hpp"
@@ -17,7 +19,11 @@ const program_description program{
 int main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, program)) return 0;
     refuse_arguments(argc, argv, program);
-    const map_layers layers = read_map_layers();
+    map_layers layers = read_map_layers();
+    if (layers.has_outlines) {
+        layers.stale_outline = stale_outline_note();
+        if (!layers.stale_outline.empty()) std::printf("%s\n", layers.stale_outline.c_str());
+    }
     write_map_preview(layers);
     return 0;
 }

@@ -103,7 +103,7 @@ double scale_bar_length(double longest) {
     return power;
 }
 
-std::string height_shade(double fraction) {
+void height_colour(double fraction, unsigned char rgb[3]) {
     struct colour {
         double red, green, blue;
     };
@@ -116,14 +116,19 @@ std::string height_shade(double fraction) {
     const colour& a = stops[segment];
     const colour& b = stops[segment + 1];
     auto channel = [t](double from, double to) {
-        return static_cast<int>(std::lround(from + (to - from) * t));
+        return static_cast<unsigned char>(std::lround(from + (to - from) * t));
     };
-    const int red = channel(a.red, b.red);
-    const int green = channel(a.green, b.green);
-    const int blue = channel(a.blue, b.blue);
+    rgb[0] = channel(a.red, b.red);
+    rgb[1] = channel(a.green, b.green);
+    rgb[2] = channel(a.blue, b.blue);
+}
+
+std::string height_shade(double fraction) {
+    unsigned char rgb[3];
+    height_colour(fraction, rgb);
     constexpr char digits[] = "0123456789abcdef";
     std::string shade = "#";
-    for (int value : {red, green, blue}) {
+    for (int value : rgb) {
         shade += digits[value >> 4];
         shade += digits[value & 15];
     }

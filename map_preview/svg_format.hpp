@@ -63,3 +63,6 @@ double scale_bar_length(double longest);
 /// lowest mean to the highest (clamped to 0..1): pale green through sand to brown, as
 /// "#rrggbb".
 std::string height_shade(double fraction);
+
+/// The same shade as red, green and blue.
+void height_colour(double fraction, unsigned char rgb[3]);

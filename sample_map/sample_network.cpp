@@ -1,6 +1,7 @@
 #include <cmath>
 
-#include "road_network_files.hpp"
+#include "formats/network_files.hpp"
+#include "formats/road_graph_file.hpp"
 #include "sample_map.hpp"
 
 namespace {

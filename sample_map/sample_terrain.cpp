@@ -10,25 +10,53 @@ namespace fs = std::filesystem;
 
 constexpr float height_max_metres = 600.0f;
 
-// Terrain types the map uses: the strip types draw runs of cells as triangle strips, the
-// fan types draw one cell as a fan of two triangles.
-constexpr std::uint8_t sand_strip = 3;
-constexpr std::uint8_t grass_strip = 25;
-constexpr std::uint8_t rock_strip = 26;
-constexpr std::uint8_t snow_strip = 29;
-constexpr std::uint8_t water_fan = 2;
-constexpr std::uint8_t grass_fan = 9;
-constexpr std::uint8_t earth_fan = 24;
+// Terrain types the map uses, chosen by the colour the type table gives them: the strip
+// types draw runs of cells as triangle strips, the fan types draw one cell as a fan of two
+// triangles.
+enum class ground { water, grass, rock, snow };
+constexpr std::uint8_t grass_strip = 25;  // green
+constexpr std::uint8_t rock_strip = 26;   // grey brown
+constexpr std::uint8_t snow_strip = 29;   // white
+constexpr std::uint8_t water_fan = 2;     // blue green
+constexpr std::uint8_t grass_fan = 9;     // the green of grass_strip
+constexpr std::uint8_t rock_fan = 11;     // dark brown
+constexpr std::uint8_t snow_fan = 23;     // white
+
+std::uint8_t strip_type(ground kind) {
+    switch (kind) {
+        case ground::snow:
+            return snow_strip;
+        case ground::rock:
+            return rock_strip;
+        default:
+            return grass_strip;
+    }
+}
+
+std::uint8_t fan_type(ground kind) {
+    switch (kind) {
+        case ground::water:
+            return water_fan;
+        case ground::snow:
+            return snow_fan;
+        case ground::rock:
+            return rock_fan;
+        default:
+            return grass_fan;
+    }
+}
+
+/// The land of a cell of mean height `height` (metres) rising `slope` metres per metre at
+/// most: snow on the highest hills, rock on their upper flanks and on steep ground, grass
+/// elsewhere.
+ground ground_of(double height, double slope) {
+    if (height > 250) return ground::snow;
+    if (height > 160 || slope > 0.3) return ground::rock;
+    return ground::grass;
+}
 
 /// A polygon's vertex count is 7 bits; a strip of two rows of points takes 63 cells.
 constexpr int max_strip_cells = 62;
-
-std::uint8_t strip_type(double height) {
-    if (height > 260) return snow_strip;
-    if (height > 170) return rock_strip;
-    if (height < 40) return sand_strip;
-    return grass_strip;
-}
 
 struct sector_builder {
     terrain_file_sector sector;
@@ -37,6 +65,15 @@ struct sector_builder {
     std::vector<double> xs, zs;   // per point, metres
 
     int point(int r, int c) const { return r * side + c; }
+
+    /// The land of the cell between points (r, c) and (r + 1, c + 1).
+    ground cell_ground(int r, int c, double spacing) const {
+        const double a = heights[point(r, c)], b = heights[point(r, c + 1)];
+        const double d = heights[point(r + 1, c)], e = heights[point(r + 1, c + 1)];
+        const double slope =
+            std::max({std::fabs(b - a), std::fabs(e - d), std::fabs(d - a), std::fabs(e - b)}) / spacing;
+        return ground_of((a + b + d + e) / 4, slope);
+    }
 
     void add_polygon(const std::vector<int>& vertices, std::uint8_t type) {
         std::uint8_t code = static_cast<std::uint8_t>(vertices.size());
@@ -101,24 +138,26 @@ terrain_file_sector sample_sector(const sample_layout& layout, int row, int colu
                 const int k = b.point(r, c);
                 const double xm = b.xs[k] + layout.spacing / 2.0;
                 const double zm = b.zs[k] + layout.spacing / 2.0;
-                const double h = ground_height(layout, xm, zm);
-                std::uint8_t type = h > 170 ? earth_fan : grass_fan;
-                if (std::fabs(xm - river_x(layout, zm)) < w) type = water_fan;
+                ground kind = b.cell_ground(r, c, layout.spacing);
+                if (std::fabs(xm - river_x(layout, zm)) < w) kind = ground::water;
                 b.add_polygon({b.point(r, c), b.point(r + 1, c), b.point(r + 1, c + 1), b.point(r, c + 1)},
-                              type);
+                              fan_type(kind));
             }
             continue;
         }
-        for (int c0 = 0; c0 + 1 < p; c0 += max_strip_cells) {
-            const int c1 = std::min(c0 + max_strip_cells, p - 1);
+        // A strip runs over cells of one land, at most max_strip_cells of them.
+        for (int c0 = 0; c0 + 1 < p;) {
+            const ground kind = b.cell_ground(r, c0, layout.spacing);
+            int c1 = c0 + 1;
+            while (c1 + 1 < p && c1 - c0 < max_strip_cells && b.cell_ground(r, c1, layout.spacing) == kind)
+                ++c1;
             std::vector<int> vertices;
-            double sum = 0;
             for (int c = c0; c <= c1; ++c) {
                 vertices.push_back(b.point(r, c));
                 vertices.push_back(b.point(r + 1, c));
-                sum += b.heights[b.point(r, c)] + b.heights[b.point(r + 1, c)];
             }
-            b.add_polygon(vertices, strip_type(sum / static_cast<double>(vertices.size())));
+            b.add_polygon(vertices, strip_type(kind));
+            c0 = c1;
         }
     }
     b.sector.aux_words[0] = static_cast<std::uint16_t>(row);

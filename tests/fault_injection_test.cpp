@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "formats/bridge_file.hpp"
-#include "road_network_files.hpp"
+#include "formats/network_files.hpp"
+#include "formats/road_graph_file.hpp"
 #include "formats/terrain_files.hpp"
 #include "test_support.hpp"
 

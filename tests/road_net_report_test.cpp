@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "road_network_files.hpp"
+#include "formats/network_files.hpp"
+#include "formats/road_graph_file.hpp"
 #include "test_support.hpp"
 
 namespace {

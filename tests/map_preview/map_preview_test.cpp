@@ -3,9 +3,13 @@
 // and rendered by a real SVG renderer.
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,14 +26,17 @@
 #include "bridges.hpp"
 #include "land_cover_outline.hpp"
 #include "map_layers.hpp"
+#include "formats/network_files.hpp"
+#include "png_encode.hpp"
 #include "preview_svg.hpp"
-#include "road_network_files.hpp"
 #include "road_table.hpp"
 #include "sample_map.hpp"
 #include "section_quads.hpp"
 #include "svg_format.hpp"
 #include "formats/terrain_files.hpp"
+#include "terrain_raster.hpp"
 #include "test_support.hpp"
+#include "thinning.hpp"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -48,13 +55,12 @@ using test::write_file;
 const std::string map_preview = MAP_PREVIEW_PATH;
 
 // ---------------------------------------------------------------------------------------
-// A small XML parser: enough of XML 1.0 to check that the preview is well-formed (every
-// element closed in order, attributes quoted and unique, text and attribute values free of
-// a bare '<' or '&', one root) and to walk what it holds.
+// The preview read back by libxml2: a well-formed document (every element closed in order,
+// attributes quoted and unique, no bare '<' or '&', one root) as a tree of plain elements.
 
 struct xml_element {
     std::string name;
-    std::map<std::string, std::string> attributes;
+    std::map<std::string, std::string> attributes;  // namespace declarations among them
     std::vector<xml_element> children;
     std::string text;
 
@@ -66,113 +72,97 @@ struct xml_element {
     double number(const std::string& key) const { return std::stod(attribute(key)); }
 };
 
-class xml_parser {
-   public:
-    explicit xml_parser(const std::string& text) : text_(text) {}
+std::string xml_text(const xmlChar* text) {
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
 
-    xml_element document() {
-        if (text_.compare(0, 5, "<?xml") == 0) {
-            position_ = text_.find("?>");
-            if (position_ == std::string::npos) error("unterminated declaration");
-            position_ += 2;
-        }
-        skip_space();
-        xml_element root = element();
-        skip_space();
-        if (position_ != text_.size()) error("content after the root element");
-        return root;
+/// The name with its namespace prefix, as written: "xlink:href".
+std::string qualified(const xmlChar* name, const xmlNs* ns) {
+    if (ns == nullptr || ns->prefix == nullptr) return xml_text(name);
+    return xml_text(ns->prefix) + ":" + xml_text(name);
+}
+
+xml_element element_of(const xmlNode* node) {
+    xml_element e;
+    e.name = qualified(node->name, node->ns);
+    for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next)
+        e.attributes[ns->prefix != nullptr ? "xmlns:" + xml_text(ns->prefix) : "xmlns"] = xml_text(ns->href);
+    for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        e.attributes[qualified(attribute->name, attribute->ns)] = xml_text(value);
+        xmlFree(value);
     }
-
-   private:
-    const std::string& text_;
-    std::size_t position_ = 0;
-
-    [[noreturn]] void error(const std::string& what) const {
-        throw std::runtime_error("XML: " + what + " at byte " + std::to_string(position_));
-    }
-
-    bool at_end() const { return position_ >= text_.size(); }
-    char peek() const { return at_end() ? '\0' : text_[position_]; }
-
-    void expect(char c) {
-        if (peek() != c) error(std::string("expected '") + c + "'");
-        ++position_;
-    }
-
-    void skip_space() {
-        while (!at_end() && std::strchr(" \t\r\n", text_[position_]) != nullptr) ++position_;
-    }
-
-    std::string name() {
-        const std::size_t start = position_;
-        while (!at_end() && (std::isalnum(static_cast<unsigned char>(peek())) || std::strchr("-_:.", peek())))
-            ++position_;
-        if (position_ == start) error("expected a name");
-        return text_.substr(start, position_ - start);
-    }
-
-    /// Character data up to `end`, with the five entities decoded.
-    std::string characters(char end) {
-        std::string out;
-        while (!at_end() && peek() != end) {
-            const char c = text_[position_++];
-            if (c == '<') error("bare '<'");
-            if (c != '&') {
-                out += c;
-                continue;
-            }
-            static const std::pair<const char*, char> entities[] = {
-                {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
-            bool known = false;
-            for (auto [entity, value] : entities) {
-                if (text_.compare(position_, std::strlen(entity), entity) == 0) {
-                    out += value;
-                    position_ += std::strlen(entity);
-                    known = true;
-                    break;
-                }
-            }
-            if (!known) error("bare '&'");
-        }
-        return out;
-    }
-
-    xml_element element() {
-        expect('<');
-        xml_element e;
-        e.name = name();
-        for (;;) {
-            skip_space();
-            if (peek() == '/' || peek() == '>') break;
-            const std::string key = name();
-            expect('=');
-            expect('"');
-            std::string value = characters('"');
-            expect('"');
-            if (!e.attributes.emplace(key, value).second) error("attribute " + key + " given twice");
-        }
-        if (peek() == '/') {
-            ++position_;
-            expect('>');
-            return e;
-        }
-        expect('>');
-        for (;;) {
-            e.text += characters('<');
-            if (at_end()) error("<" + e.name + "> is not closed");
-            if (text_.compare(position_, 2, "</") == 0) {
-                position_ += 2;
-                if (name() != e.name) error("</...> does not close <" + e.name + ">");
-                skip_space();
-                expect('>');
-                return e;
-            }
-            e.children.push_back(element());
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            e.children.push_back(element_of(child));
+        } else if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            e.text += xml_text(child->content);
         }
     }
+    return e;
+}
+
+/// The document's root; a document that is not well-formed throws with libxml2's message.
+xml_element parse_xml(const std::string& text) {
+    xmlDoc* document =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "map_preview.svg", nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    if (document == nullptr) {
+        const xmlError* error = xmlGetLastError();
+        throw std::runtime_error("XML: " + (error != nullptr
+                                                ? xml_text(reinterpret_cast<const xmlChar*>(error->message))
+                                                : std::string("not well-formed")));
+    }
+    xml_element root = element_of(xmlDocGetRootElement(document));
+    xmlFreeDoc(document);
+    return root;
+}
+
+// ---------------------------------------------------------------------------------------
+// PNG files read back by libpng.
+
+struct png_picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xRRGGBBAA, row after row from the top
 };
 
-xml_element parse_xml(const std::string& text) { return xml_parser(text).document(); }
+png_picture decode_png(const std::string& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        throw std::runtime_error(std::string("PNG: ") + image.message);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
+        throw std::runtime_error(std::string("PNG: ") + image.message);
+    png_picture picture{image.width, image.height, {}};
+    for (std::size_t k = 0; k + 3 < bytes.size(); k += 4) {
+        picture.pixels.push_back(std::uint32_t{bytes[k]} << 24 | std::uint32_t{bytes[k + 1]} << 16 |
+                                 std::uint32_t{bytes[k + 2]} << 8 | bytes[k + 3]);
+    }
+    return picture;
+}
+
+/// The bytes of base64 text (RFC 4648, padded).
+std::string base64_decoded(const std::string& text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        const std::size_t digit = digits.find(c);
+        if (digit == std::string::npos) throw std::runtime_error("not base64");
+        value = value << 6 | static_cast<unsigned>(digit);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((value >> bits) & 0xFF);
+        }
+    }
+    return bytes;
+}
 
 /// The group of the root with this id, or nullptr.
 const xml_element* layer(const xml_element& svg, const std::string& id) {
@@ -327,8 +317,9 @@ TEST(PreviewSvg, OneRoadDrawnWithZUpward) {
     EXPECT_EQ(svg.name, "svg");
     EXPECT_EQ(svg.attribute("xmlns"), "http://www.w3.org/2000/svg");
     EXPECT_EQ(svg.attribute("viewBox"), "-32.4 -42.4 144.8 113.2");
-    EXPECT_EQ(svg.attribute("width"), "1448");
-    EXPECT_EQ(svg.attribute("height"), "1132");
+    // The picture takes its window's width; its height follows from the viewBox.
+    EXPECT_EQ(svg.attribute("width"), "100%");
+    EXPECT_EQ(svg.attributes.count("height"), 0u);
     EXPECT_EQ(layer_ids(svg),
               (std::vector<std::string>{"background", "roads", "road-points", "scale-bar", "legend"}));
     const xml_element& road = layer(svg, "roads")->children.at(0);
@@ -344,25 +335,126 @@ TEST(PreviewSvg, OneRoadDrawnWithZUpward) {
     EXPECT_EQ(bar->children.at(4).text, "20 m");
 }
 
-TEST(PreviewSvg, SectorsAreShadedFromTheLowestMeanHeightToTheHighest) {
+TEST(PreviewSvg, SectorsAreOutlinedAndNamedOverTheTerrainImage) {
     map_layers layers;
     layers.has_terrain = true;
     layers.sector_rows = 1;
     layers.sector_columns = 3;
     layers.cells = {{0, 0, 0, 0, 100, 100, 50}, {0, 1, 100, 0, 200, 100, 150}, {0, 2, 200, 0, 300, 100, 100}};
+    // A picture of 3 x 1 pixels of 100 m, from x 0 and z 100.
+    layers.picture = {3, 1, 0, 100, 100, std::vector<unsigned char>(12, 200)};
     const xml_element svg = parse_xml(preview_svg_text(layers));
 
-    const xml_element* cells = layer(svg, "terrain");
+    EXPECT_EQ(layer_ids(svg), (std::vector<std::string>{"background", "terrain", "sectors", "sector-labels",
+                                                        "scale-bar", "legend"}));
+    const xml_element& image = layer(svg, "terrain")->children.at(0);
+    EXPECT_EQ(image.name, "image");
+    EXPECT_EQ(image.attribute("x") + " " + image.attribute("y") + " " + image.attribute("width") + " " +
+                  image.attribute("height"),
+              "0 -100 300 100");
+    const std::string prefix = "data:image/png;base64,";
+    ASSERT_TRUE(image.attribute("xlink:href").starts_with(prefix));
+    EXPECT_EQ(image.attribute("xlink:href").substr(prefix.size()).size() % 4, 0u);
+
+    const xml_element* cells = layer(svg, "sectors");
+    EXPECT_EQ(cells->attribute("fill"), "none");
     ASSERT_EQ(cells->children.size(), 3u);
-    EXPECT_EQ(cells->children[0].attribute("fill"), height_shade(0));
-    EXPECT_EQ(cells->children[1].attribute("fill"), height_shade(1));
-    EXPECT_EQ(cells->children[2].attribute("fill"), height_shade(0.5));
     EXPECT_EQ(cells->children[1].attribute("x"), "100");
     EXPECT_EQ(cells->children[1].attribute("y"), "-100");
     EXPECT_EQ(cells->children[1].children.at(0).text, "000x001: mean height 150");
     const xml_element* labels = layer(svg, "sector-labels");
     ASSERT_EQ(labels->children.size(), 3u);
     EXPECT_EQ(labels->children[2].text, "000x002");
+}
+
+TEST(PreviewSvg, Base64IsThatOfRfc4648) {
+    // The test vectors of RFC 4648, section 10.
+    const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"}};
+    for (auto [bytes, text] : cases) {
+        std::string out;
+        append_base64(out, bytes);
+        EXPECT_EQ(out, text) << bytes;
+    }
+}
+
+// A grid of 60 x 60 sectors at 10 m: too small at a thousandth of 600 m for a name in each
+// cell (14% of a 10 m side is 1.4 m, under the 6 m of ten pixels), so the rows and columns
+// are numbered along the edges, each one where ten pixels fit.
+TEST(PreviewSvg, SmallSectorsAreNumberedAlongTheEdges) {
+    map_layers layers;
+    layers.has_terrain = true;
+    layers.sector_rows = 60;
+    layers.sector_columns = 60;
+    for (int row = 0; row < 60; ++row) {
+        for (int column = 0; column < 60; ++column)
+            layers.cells.push_back(
+                {row, column, 10.0 * column, 10.0 * row, 10.0 * column + 10, 10.0 * row + 10, 1});
+    }
+    const xml_element svg = parse_xml(preview_svg_text(layers));
+    const xml_element* labels = layer(svg, "sector-labels");
+    // A unit is 0.6 m: a row number needs 1.4 x 6 m = 8.4 m of the 10 m rows, so every row
+    // has one; a column number 3 digits x 0.62 x 6 m + 3.6 m = 14.76 m, so every 2nd column.
+    std::size_t rows = 0, columns = 0;
+    for (const xml_element& text : labels->children) {
+        (text.attribute("text-anchor") == "end" ? rows : columns) += 1;
+        EXPECT_EQ(text.text.size(), 3u);
+    }
+    EXPECT_EQ(rows, 60u);
+    EXPECT_EQ(columns, 30u);
+    EXPECT_EQ(labels->children.at(0).text, "000");
+    EXPECT_EQ(labels->children.at(60).text, "000");
+    EXPECT_EQ(labels->children.at(61).text, "002");
+}
+
+// ---------------------------------------------------------------------------------------
+// Thinning.
+
+TEST(Thinning, SimplifiedLinesKeepTheirEndsAndWhatStandsOut) {
+    const struct {
+        map_polyline line;
+        double tolerance;
+        map_polyline kept;
+    } cases[] = {
+        // Collinear points go; the ends stay.
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0.1, {{0, 0}, {3, 0}}},
+        // A bump of 1 stays at a tolerance of 1 (half of it for each pass), goes at 4.
+        {{{0, 0}, {5, 1}, {10, 0}}, 1, {{0, 0}, {5, 1}, {10, 0}}},
+        {{{0, 0}, {5, 1}, {10, 0}}, 4, {{0, 0}, {10, 0}}},
+        // A point within half the tolerance of the last one kept goes in the first pass,
+        // even where it turns off the line.
+        {{{0, 0}, {0.1, 0.2}, {5, 3}, {10, 0}}, 0.5, {{0, 0}, {5, 3}, {10, 0}}},
+        // Short lines stay as they are.
+        {{{1, 1}}, 5, {{1, 1}}},
+        {{{1, 1}, {1, 1}}, 5, {{1, 1}, {1, 1}}},
+    };
+    for (const auto& c : cases) {
+        const map_polyline kept = simplify_polyline(c.line, c.tolerance);
+        ASSERT_EQ(kept.size(), c.kept.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            EXPECT_EQ(kept[k].x, c.kept[k].x);
+            EXPECT_EQ(kept[k].z, c.kept[k].z);
+        }
+    }
+    // A ring: a square with a midpoint on each side keeps its four corners.
+    const map_polyline ring =
+        simplify_ring({{0, 0}, {5, 0}, {10, 0}, {10, 5}, {10, 10}, {5, 10}, {0, 10}, {0, 5}}, 0.5);
+    ASSERT_EQ(ring.size(), 4u);
+    EXPECT_EQ(ring[1].x, 10);
+    EXPECT_EQ(ring[2].z, 10);
+}
+
+TEST(Thinning, DotsOnlyWherePointsLieApart) {
+    // Two points 3 apart crowd each other at 5; the shared end of two roads does not.
+    const std::vector<map_polyline> lines{{{0, 0}, {3, 0}, {100, 0}}, {{100, 0}, {200, 0}}};
+    const std::vector<bool> apart = points_apart(lines, 5);
+    EXPECT_EQ(apart, (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_EQ(points_apart(lines, 2), (std::vector<bool>{true, true, true, true, true}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -498,9 +590,9 @@ TEST(MapPreviewRun, DrawsEveryLayerOfAFullFolder) {
     EXPECT_EQ(file_names(dir.path), with_preview(every_input));
 
     const xml_element svg = parse_xml(read_file(dir.path / "map_preview.svg"));
-    EXPECT_EQ(layer_ids(svg),
-              (std::vector<std::string>{"background", "terrain", "sector-labels", "outlines", "roads",
-                                        "road-points", "paths", "nodes", "bridges", "scale-bar", "legend"}));
+    EXPECT_EQ(layer_ids(svg), (std::vector<std::string>{"background", "terrain", "sectors", "sector-labels",
+                                                        "outlines", "roads", "road-points", "paths", "nodes",
+                                                        "bridges", "scale-bar", "legend"}));
     const xml_element* roads_drawn = layer(svg, "roads");
     ASSERT_EQ(roads_drawn->children.size(), 2u);
     EXPECT_EQ(roads_drawn->children[0].attribute("points"), "0,0 100,0 100,-50");
@@ -515,12 +607,23 @@ TEST(MapPreviewRun, DrawsEveryLayerOfAFullFolder) {
     EXPECT_EQ(layer(svg, "nodes")->children.at(1).attribute("cy"), "-50");
     // Sector (0, 1) spans x 100 to 200, z 0 to 50; its heights 10, 20 and 30 (the marker
     // bit masked off) have the mean 20.
-    const xml_element& cell = layer(svg, "terrain")->children.at(1);
+    const xml_element& cell = layer(svg, "sectors")->children.at(1);
     EXPECT_EQ(cell.attribute("x"), "100");
     EXPECT_EQ(cell.attribute("y"), "-50");
     EXPECT_EQ(cell.attribute("width"), "100");
     EXPECT_EQ(cell.attribute("height"), "50");
     EXPECT_EQ(cell.children.at(0).text, "000x001: mean height 20");
+
+    // The terrain image: 6 points over two cells of 100 x 50 m give pixels of
+    // 1.1 x sqrt(10000 / 6) = 44.91 m; 200 m across is 4.45 pixels, so 5, and 50 m is 2.
+    const xml_element& image = layer(svg, "terrain")->children.at(0);
+    const std::string href = image.attribute("xlink:href");
+    const std::string prefix = "data:image/png;base64,";
+    ASSERT_TRUE(href.starts_with(prefix));
+    const png_picture picture = decode_png(base64_decoded(href.substr(prefix.size())));
+    EXPECT_EQ(picture.width, 5u);
+    EXPECT_EQ(picture.height, 2u);
+    EXPECT_NEAR(image.number("width"), 5 * 1.1 * std::sqrt(10000.0 / 6), 0.01);
 }
 
 TEST(MapPreviewRun, DrawsTheLayersWhoseFilesArePresent) {
@@ -542,7 +645,7 @@ TEST(MapPreviewRun, DrawsTheLayersWhoseFilesArePresent) {
         {{"map.LCOV", "ROADS.NDE", "default.sec", "terrain.ffp", "default.rgb"},
          "Grand.ROAD absent\nmap.LCOV opened\nbridge.dat absent\nROADS.NDE opened\nROADS.WP absent\n" +
              terrain_console,
-         {"terrain", "sector-labels", "outlines", "nodes"}},
+         {"terrain", "sectors", "sector-labels", "outlines", "nodes"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.console);
@@ -711,16 +814,56 @@ TEST(MapPreviewRun, LeavesOutNetworkPointsThatAreNotFinite) {
 // ---------------------------------------------------------------------------------------
 // The sample map's preview.
 
-/// Writes the sample map into `dir`, runs road_outline there for its "map.LCOV" and then
-/// map_preview.
-void make_sample_preview(const fs::path& dir) {
-    test::run_result run = run_program(SAMPLE_MAP_PATH, dir, {.arguments = {dir.string()}});
+/// Writes the sample map at `scale` into `dir`, runs road_outline there for its "map.LCOV"
+/// and then map_preview.
+void make_sample_preview(const fs::path& dir, int scale = 1) {
+    test::run_result run =
+        run_program(SAMPLE_MAP_PATH, dir, {.arguments = {dir.string(), "--scale", std::to_string(scale)}});
     ASSERT_EQ(run.exit_code, 0) << run.out;
     run = run_program(ROAD_OUTLINE_PATH, dir);
     ASSERT_EQ(run.exit_code, 0) << run.out;
     run = run_program(map_preview, dir);
     ASSERT_EQ(run.exit_code, 0) << run.out;
     ASSERT_TRUE(run.out.ends_with("3d terrain loaded ...\nmap_preview.svg opened\n")) << run.out;
+}
+
+/// The squared distance from `p` to the segment from `a` to `b`.
+double squared_distance(const svg_point& p, const svg_point& a, const svg_point& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0;
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return ex * ex + ey * ey;
+}
+
+/// `drawn` is `original` thinned: its points are some of the original's, in order, the ends
+/// among them (for a ring, its first), and every point left out lies within `tolerance` of
+/// the line drawn.
+void expect_thinned(const std::vector<svg_point>& drawn, const std::vector<svg_point>& original,
+                    double tolerance, bool ring) {
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_LE(drawn.size(), original.size());
+    std::size_t k = 0;
+    std::vector<std::size_t> at;  // where each drawn point is in the original
+    for (std::size_t i = 0; i < original.size() && k < drawn.size(); ++i) {
+        if (std::fabs(original[i].x - drawn[k].x) < 0.0051 &&
+            std::fabs(original[i].y - drawn[k].y) < 0.0051) {
+            at.push_back(i);
+            ++k;
+        }
+    }
+    ASSERT_EQ(k, drawn.size()) << "a drawn point is not one of the original's, in order";
+    EXPECT_EQ(at.front(), 0u);
+    if (!ring) {
+        EXPECT_EQ(at.back(), original.size() - 1);
+    }
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        double nearest = 1e300;
+        for (std::size_t j = 0; j + 1 < drawn.size(); ++j)
+            nearest = std::min(nearest, squared_distance(original[i], drawn[j], drawn[j + 1]));
+        if (ring || drawn.size() == 1)
+            nearest = std::min(nearest, squared_distance(original[i], drawn.back(), drawn.front()));
+        EXPECT_LE(std::sqrt(nearest), tolerance + 0.01) << "point " << i;
+    }
 }
 
 std::int32_t leading_count(const fs::path& file) {
@@ -735,18 +878,23 @@ TEST(MapPreviewSample, EveryElementMatchesTheMapFiles) {
     const xml_element svg = parse_xml(text);
     const sample_layout layout = make_sample_layout(1);
 
-    // One polyline per road, its points those of the road file, and a dot on each.
+    // Lines are thinned to a quarter of a pixel, a pixel being a thousandth of the map's side.
+    const double tolerance = 0.25 * layout.extent / 1000;
+
+    // One polyline per road, its points those of the road file thinned, and a dot on each
+    // point: on this map every road point lies apart from the others.
     const std::vector<sample_road> roads = sample_roads(layout);
     const xml_element* roads_drawn = layer(svg, "roads");
     ASSERT_NE(roads_drawn, nullptr);
     ASSERT_EQ(count_named(*roads_drawn, "polyline"), roads.size());
     std::size_t road_points = 0;
     for (std::size_t i = 0; i < roads.size(); ++i) {
-        const std::vector<svg_point> drawn = points_of(roads_drawn->children[i]);
-        ASSERT_EQ(drawn.size(), roads[i].points.size());
-        for (std::size_t j = 0; j < drawn.size(); ++j)
-            expect_drawn_at(drawn[j], roads[i].points[j].x / 100.0, roads[i].points[j].z / 100.0);
-        road_points += drawn.size();
+        SCOPED_TRACE(i);
+        std::vector<svg_point> original;
+        for (const sample_point& point : roads[i].points)
+            original.push_back({point.x / 100.0, -point.z / 100.0});
+        expect_thinned(points_of(roads_drawn->children[i]), original, tolerance, false);
+        road_points += original.size();
     }
     EXPECT_EQ(count_named(*layer(svg, "road-points"), "circle"), road_points);
 
@@ -758,10 +906,12 @@ TEST(MapPreviewSample, EveryElementMatchesTheMapFiles) {
     const xml_element* outlines_drawn = layer(svg, "outlines");
     ASSERT_EQ(count_named(*outlines_drawn, "polygon"), outlines.size());
     for (std::size_t r = 0; r < outlines.size(); ++r) {
-        const std::vector<svg_point> drawn = points_of(outlines_drawn->children[r]);
-        ASSERT_EQ(drawn.size(), outlines[r].vertices.size());
-        for (std::size_t k = 0; k < drawn.size(); ++k)
-            expect_drawn_at(drawn[k], outlines[r].vertices[k].x / 100.0, outlines[r].vertices[k].z / 100.0);
+        SCOPED_TRACE(r);
+        std::vector<svg_point> original;
+        for (const outline_vertex& vertex : outlines[r].vertices)
+            original.push_back({vertex.x / 100.0, -vertex.z / 100.0});
+        if (original.empty()) continue;
+        expect_thinned(points_of(outlines_drawn->children[r]), original, tolerance, true);
     }
 
     // One segment per bridge, end1 to end2.
@@ -783,7 +933,7 @@ TEST(MapPreviewSample, EveryElementMatchesTheMapFiles) {
               static_cast<std::size_t>(leading_count(dir.path / "ROADS.WP")));
 
     // One cell per sector, spanning its points, row after row, labelled with its name.
-    const xml_element* cells = layer(svg, "terrain");
+    const xml_element* cells = layer(svg, "sectors");
     const xml_element* labels = layer(svg, "sector-labels");
     const std::size_t sectors = static_cast<std::size_t>(layout.grid_side * layout.grid_side);
     ASSERT_EQ(count_named(*cells, "rect"), sectors);
@@ -859,274 +1009,137 @@ TEST(MapPreviewSample, XmllintFindsItWellFormed) {
     EXPECT_EQ(run.err, "");
 }
 
-// ---------------------------------------------------------------------------------------
-// A PNG decoder, enough for what rsvg-convert writes: 8-bit RGB or RGBA, not interlaced,
-// its zlib stream inflated by a small decoder of the three block types.
+// The terrain image of the sample map: 6 x 6 sectors of 16 x 16 points 64 m apart span
+// 5760 m. Pixels are 1.1 x sqrt(36 x 960 x 960 m / 9216 points) = 66 m, so 5760 / 66 = 87.3
+// gives 88 pixels each way, the grid overhanging the points by 24 m on each side. Across the
+// river at the first bridge the picture shows water and land, and hills beside it.
+TEST(MapPreviewSample, TerrainImageShowsTheRiver) {
+    test::temp_dir dir;
+    make_sample_preview(dir.path);
+    const xml_element svg = parse_xml(read_file(dir.path / "map_preview.svg"));
+    const xml_element& image = layer(svg, "terrain")->children.at(0);
+    EXPECT_EQ(image.attribute("x"), "-24");
+    EXPECT_EQ(image.attribute("y"), "-5784");
+    EXPECT_EQ(image.attribute("width"), "5808");
+    const std::string prefix = "data:image/png;base64,";
+    ASSERT_TRUE(image.attribute("xlink:href").starts_with(prefix));
+    const png_picture picture =
+        decode_png(base64_decoded(image.attribute("xlink:href").substr(prefix.size())));
+    ASSERT_EQ(picture.width, 88u);
+    ASSERT_EQ(picture.height, 88u);
 
-class inflater {
-   public:
-    explicit inflater(const std::string& data) : data_(data) {}
-
-    std::string run() {
-        std::string out;
-        for (bool last = false; !last;) {
-            last = bits(1) == 1;
-            switch (bits(2)) {
-                case 0:
-                    stored(out);
-                    break;
-                case 1:
-                    fixed(out);
-                    break;
-                case 2:
-                    dynamic(out);
-                    break;
-                default:
-                    throw std::runtime_error("inflate: bad block type");
-            }
-        }
-        return out;
+    const std::string bridge_bytes = read_file(dir.path / "bridge.dat");
+    test::clear_road_table();
+    decode_bridge_file(byte_buffer(bridge_bytes.begin(), bridge_bytes.end()));
+    const bridge_record& bridge = bridges[0];
+    const auto row = static_cast<std::uint32_t>((5784 - bridge.end1.z) / 66);
+    std::set<std::uint32_t> shades;
+    bool water = false;
+    for (auto column = static_cast<std::uint32_t>((bridge.end1.x + 24) / 66);
+         column <= static_cast<std::uint32_t>((bridge.end2.x + 24) / 66); ++column) {
+        const std::uint32_t pixel = picture.pixels[row * picture.width + column];
+        shades.insert(pixel);
+        EXPECT_EQ(pixel & 0xFF, 0xFFu);  // no hole
+        // Water is bluer than it is red, and than land.
+        if ((pixel >> 8 & 0xFF) > (pixel >> 24) + 60) water = true;
     }
-
-   private:
-    struct huffman {
-        std::vector<int> count = std::vector<int>(16);
-        std::vector<int> symbol;
-    };
-
-    const std::string& data_;
-    std::size_t position_ = 0;
-    std::uint32_t buffer_ = 0;
-    int buffered_ = 0;
-
-    int bits(int need) {
-        while (buffered_ < need) {
-            if (position_ >= data_.size()) throw std::runtime_error("inflate: data ends early");
-            buffer_ |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[position_++]))
-                       << buffered_;
-            buffered_ += 8;
-        }
-        const int value = static_cast<int>(buffer_ & ((1u << need) - 1));
-        buffer_ >>= need;
-        buffered_ -= need;
-        return value;
-    }
-
-    static huffman build(const std::vector<int>& lengths) {
-        huffman h;
-        for (int length : lengths) ++h.count[length];
-        h.count[0] = 0;
-        std::vector<int> offsets(16);
-        for (int length = 1; length < 15; ++length) offsets[length + 1] = offsets[length] + h.count[length];
-        h.symbol.resize(lengths.size());
-        for (std::size_t s = 0; s < lengths.size(); ++s) {
-            if (lengths[s] != 0) h.symbol[offsets[lengths[s]]++] = static_cast<int>(s);
-        }
-        return h;
-    }
-
-    int decode(const huffman& h) {
-        int code = 0, first = 0, index = 0;
-        for (int length = 1; length < 16; ++length) {
-            code |= bits(1);
-            const int count = h.count[length];
-            if (code - count < first) return h.symbol[index + (code - first)];
-            index += count;
-            first = (first + count) << 1;
-            code <<= 1;
-        }
-        throw std::runtime_error("inflate: bad code");
-    }
-
-    void stored(std::string& out) {
-        buffer_ = 0;
-        buffered_ = 0;
-        if (position_ + 4 > data_.size()) throw std::runtime_error("inflate: stored block cut short");
-        const std::size_t length = static_cast<unsigned char>(data_[position_]) |
-                                   static_cast<std::size_t>(static_cast<unsigned char>(data_[position_ + 1]))
-                                       << 8;
-        position_ += 4;
-        if (position_ + length > data_.size()) throw std::runtime_error("inflate: stored block cut short");
-        out.append(data_, position_, length);
-        position_ += length;
-    }
-
-    void codes(std::string& out, const huffman& lengths, const huffman& distances) {
-        static const int length_base[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-        static const int length_extra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        static const int distance_base[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                            33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                            1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-        static const int distance_extra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-        for (;;) {
-            int symbol = decode(lengths);
-            if (symbol < 256) {
-                out += static_cast<char>(symbol);
-                continue;
-            }
-            if (symbol == 256) return;
-            symbol -= 257;
-            if (symbol >= 29) throw std::runtime_error("inflate: bad length");
-            const int length = length_base[symbol] + bits(length_extra[symbol]);
-            const int d = decode(distances);
-            if (d >= 30) throw std::runtime_error("inflate: bad distance");
-            const std::size_t distance = static_cast<std::size_t>(distance_base[d] + bits(distance_extra[d]));
-            if (distance > out.size()) throw std::runtime_error("inflate: distance too far back");
-            for (int k = 0; k < length; ++k) out += out[out.size() - distance];
-        }
-    }
-
-    void fixed(std::string& out) {
-        std::vector<int> lengths(288);
-        for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-        codes(out, build(lengths), build(std::vector<int>(30, 5)));
-    }
-
-    void dynamic(std::string& out) {
-        const int literal_count = bits(5) + 257;
-        const int distance_count = bits(5) + 1;
-        const int code_count = bits(4) + 4;
-        static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-        std::vector<int> code_lengths(19);
-        for (int k = 0; k < code_count; ++k) code_lengths[order[k]] = bits(3);
-        const huffman code_huffman = build(code_lengths);
-        std::vector<int> lengths;
-        while (static_cast<int>(lengths.size()) < literal_count + distance_count) {
-            const int symbol = decode(code_huffman);
-            if (symbol < 16) {
-                lengths.push_back(symbol);
-                continue;
-            }
-            int repeat = 0, value = 0;
-            if (symbol == 16) {
-                if (lengths.empty()) throw std::runtime_error("inflate: repeat of nothing");
-                value = lengths.back();
-                repeat = 3 + bits(2);
-            } else if (symbol == 17) {
-                repeat = 3 + bits(3);
-            } else {
-                repeat = 11 + bits(7);
-            }
-            lengths.insert(lengths.end(), static_cast<std::size_t>(repeat), value);
-        }
-        codes(out, build(std::vector<int>(lengths.begin(), lengths.begin() + literal_count)),
-              build(std::vector<int>(lengths.begin() + literal_count, lengths.end())));
-    }
-};
-
-struct png_image {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint32_t> pixels;  // 0xRRGGBBAA
-};
-
-std::uint32_t get_u32_be(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
-           static_cast<unsigned char>(bytes[at + 3]);
+    EXPECT_GT(shades.size(), 1u);
+    EXPECT_TRUE(water);
+    const std::set<std::uint32_t> all(picture.pixels.begin(), picture.pixels.end());
+    EXPECT_GT(all.size(), 100u);  // the hill shading
 }
 
-png_image decode_png(const std::string& file) {
-    if (file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) throw std::runtime_error("not a PNG");
-    png_image image;
-    int colour_type = -1;
-    std::string compressed;
-    for (std::size_t at = 8; at + 8 <= file.size();) {
-        const std::uint32_t length = get_u32_be(file, at);
-        const std::string type = file.substr(at + 4, 4);
-        const std::size_t data = at + 8;
-        if (data + length > file.size()) throw std::runtime_error("PNG chunk cut short");
-        if (type == "IHDR") {
-            image.width = get_u32_be(file, data);
-            image.height = get_u32_be(file, data + 4);
-            if (file[data + 8] != 8 || file[data + 12] != 0)
-                throw std::runtime_error("not an 8-bit flat PNG");
-            colour_type = file[data + 9];
-        } else if (type == "IDAT") {
-            compressed += file.substr(data, length);
-        } else if (type == "IEND") {
-            break;
-        }
-        at = data + length + 4;
-    }
-    if (colour_type != 2 && colour_type != 6) throw std::runtime_error("not an RGB or RGBA PNG");
-    const std::size_t channels = colour_type == 6 ? 4 : 3;
-    const std::string raw = inflater(compressed.substr(2)).run();
-    const std::size_t stride = image.width * channels;
-    if (raw.size() < image.height * (stride + 1)) throw std::runtime_error("PNG data too short");
-    std::vector<unsigned char> previous(stride), row(stride);
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::size_t start = y * (stride + 1);
-        const int filter = static_cast<unsigned char>(raw[start]);
-        for (std::size_t i = 0; i < stride; ++i) {
-            const int x = static_cast<unsigned char>(raw[start + 1 + i]);
-            const int a = i >= channels ? row[i - channels] : 0;
-            const int b = previous[i];
-            const int c = i >= channels ? previous[i - channels] : 0;
-            int predicted = 0;
-            switch (filter) {
-                case 0:
-                    predicted = 0;
-                    break;
-                case 1:
-                    predicted = a;
-                    break;
-                case 2:
-                    predicted = b;
-                    break;
-                case 3:
-                    predicted = (a + b) / 2;
-                    break;
-                case 4: {
-                    const int p = a + b - c;
-                    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                    break;
-                }
-                default:
-                    throw std::runtime_error("bad PNG filter");
-            }
-            row[i] = static_cast<unsigned char>(x + predicted);
-        }
-        for (std::size_t p = 0; p < image.width; ++p) {
-            const unsigned char* px = &row[p * channels];
-            image.pixels.push_back(std::uint32_t{px[0]} << 24 | std::uint32_t{px[1]} << 16 |
-                                   std::uint32_t{px[2]} << 8 | (channels == 4 ? px[3] : 255u));
-        }
-        previous = row;
-    }
-    return image;
+// At scale 300 (25 x 25 sectors, 253 roads, over 380,000 path points) the preview holds
+// what the picture shows: every road and path is still drawn, thinned, in under 10 MB.
+TEST(MapPreviewSample, LargeMapStaysSmall) {
+    test::temp_dir dir;
+    make_sample_preview(dir.path, 300);
+    const std::string text = read_file(dir.path / "map_preview.svg");
+    EXPECT_LT(text.size(), 10u << 20);
+    const xml_element svg = parse_xml(text);
+    const std::vector<sample_road> roads = sample_roads(make_sample_layout(300));
+    EXPECT_EQ(count_named(*layer(svg, "roads"), "polyline"), roads.size());
+    EXPECT_EQ(count_named(*layer(svg, "paths"), "polyline"),
+              static_cast<std::size_t>(leading_count(dir.path / "ROADS.WP")));
+    std::size_t road_points = 0;
+    for (const sample_road& road : roads) road_points += road.points.size();
+    EXPECT_LT(count_named(*layer(svg, "road-points"), "circle"), road_points);
+    // Too small for names in the cells: 25 row numbers left of the map, and column numbers.
+    const xml_element* labels = layer(svg, "sector-labels");
+    EXPECT_LT(labels->children.size(), 25u * 25);
+    EXPECT_GE(labels->children.size(), 25u);
+    // The legend says what was thinned.
+    EXPECT_NE(text.find("as dots (rest within"), std::string::npos);
+    EXPECT_NE(text.find("numbered at the edges"), std::string::npos);
 }
 
-// A real SVG renderer draws the preview: the picture is produced, has the size the SVG
-// asks for, and is not blank: the white ground, the terrain's shades and the bridges' blue
-// are all there, among many colours.
+// "map.LCOV" written before the road file or the bridge file it is made from (as after
+// road_merge, which rewrites "Grand.ROAD") is named stale on the console and in the legend;
+// road_outline run again makes it current.
+TEST(MapPreviewSample, SaysWhenTheOutlinesAreOlderThanTheRoads) {
+    test::temp_dir dir;
+    make_sample_preview(dir.path);  // road_outline ran after sample_map: no line
+    const fs::file_time_type roads_written = fs::last_write_time(dir.path / "Grand.ROAD");
+    const fs::file_time_type before = roads_written - std::chrono::seconds(60);
+    const std::string line = "map.LCOV is older than Grand.ROAD: run road_outline again\n";
+
+    fs::last_write_time(dir.path / "map.LCOV", before);
+    fs::last_write_time(dir.path / "bridge.dat", before);
+    test::run_result run = run_program(map_preview, dir.path);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(run.out.ends_with("3d terrain loaded ...\n" + line + "map_preview.svg opened\n")) << run.out;
+    std::string text = read_file(dir.path / "map_preview.svg");
+    EXPECT_NE(text.find(">map.LCOV is older than Grand.ROAD:</text>"), std::string::npos);
+    EXPECT_NE(text.find(">run road_outline again</text>"), std::string::npos);
+
+    fs::last_write_time(dir.path / "bridge.dat", roads_written);
+    run = run_program(map_preview, dir.path);
+    EXPECT_NE(run.out.find("map.LCOV is older than Grand.ROAD and bridge.dat: run road_outline again\n"),
+              std::string::npos)
+        << run.out;
+
+    // The same time is not older.
+    fs::last_write_time(dir.path / "map.LCOV", roads_written);
+    run = run_program(map_preview, dir.path);
+    EXPECT_EQ(run.out.find("is older than"), std::string::npos) << run.out;
+
+    fs::last_write_time(dir.path / "map.LCOV", before);
+    ASSERT_EQ(run_program(ROAD_OUTLINE_PATH, dir.path).exit_code, 0);
+    run = run_program(map_preview, dir.path);
+    EXPECT_EQ(run.out.find("is older than"), std::string::npos) << run.out;
+    text = read_file(dir.path / "map_preview.svg");
+    EXPECT_EQ(text.find("is older than"), std::string::npos);
+}
+
+// A real SVG renderer draws the preview: the picture is produced at the width asked for,
+// with the height of the viewBox's shape, and is not blank: the white ground, the bridges'
+// blue and the terrain image's many shades are all there.
 TEST(MapPreviewRendering, SamplePreviewRendersToPng) {
     const std::string rsvg_convert = find_program("rsvg-convert");
     if (rsvg_convert.empty()) GTEST_SKIP() << "rsvg-convert is not installed (package librsvg2-bin)";
     test::temp_dir dir;
     make_sample_preview(dir.path);
-    const test::run_result run =
-        run_program(rsvg_convert, dir.path, {.arguments = {"map_preview.svg", "-o", "map_preview.png"}});
+    const test::run_result run = run_program(
+        rsvg_convert, dir.path, {.arguments = {"-w", "1400", "map_preview.svg", "-o", "map_preview.png"}});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
 
-    const png_image image = decode_png(read_file(dir.path / "map_preview.png"));
+    const png_picture image = decode_png(read_file(dir.path / "map_preview.png"));
     const xml_element svg = parse_xml(read_file(dir.path / "map_preview.svg"));
-    EXPECT_EQ(image.width, static_cast<std::uint32_t>(svg.number("width")));
-    EXPECT_EQ(image.height, static_cast<std::uint32_t>(svg.number("height")));
+    std::vector<double> view;
+    for (std::size_t at = 0, end; at < svg.attribute("viewBox").size(); at = end + 1) {
+        end = svg.attribute("viewBox").find(' ', at);
+        if (end == std::string::npos) end = svg.attribute("viewBox").size();
+        view.push_back(std::stod(svg.attribute("viewBox").substr(at, end - at)));
+    }
+    ASSERT_EQ(view.size(), 4u);
+    EXPECT_EQ(image.width, 1400u);
+    EXPECT_NEAR(image.height, 1400 * view[3] / view[2], 1);
     ASSERT_EQ(image.pixels.size(), std::size_t{image.width} * image.height);
     const std::set<std::uint32_t> colours(image.pixels.begin(), image.pixels.end());
-    EXPECT_GT(colours.size(), 1u);
     EXPECT_GT(colours.size(), 50u);
     EXPECT_TRUE(colours.count(0xffffffffu));  // the ground around the map
     EXPECT_TRUE(colours.count(0x1d4ed8ffu));  // the bridges
-    EXPECT_TRUE(colours.count(0xb28c62ffu));  // the highest sector
-    EXPECT_TRUE(colours.count(0xcee6bcffu));  // the lowest
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-#include "network_files.hpp"
+#include "report_files.hpp"
 
 #include <cstdio>
+
+#include "fail.hpp"
 
 void open_network_input(const char* name, stream_reader& reader) {
     if (!open_stream_reader(reader, name)) fail("cannot open %s", name);
