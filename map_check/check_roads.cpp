@@ -56,21 +56,6 @@ bool read_input(check_report& report, const char* name, byte_buffer& bytes) {
     return false;
 }
 
-/// The extent of a set of points, in metres.
-struct extent_builder {
-    map_extent extent;
-    void add(double x, double z) {
-        if (!extent.known) {
-            extent = {true, x, x, z, z};
-            return;
-        }
-        extent.min_x = std::min(extent.min_x, x);
-        extent.max_x = std::max(extent.max_x, x);
-        extent.min_z = std::min(extent.min_z, z);
-        extent.max_z = std::max(extent.max_z, z);
-    }
-};
-
 /// The checks of one road as stored that no program refuses: a road of fewer than two
 /// points, a road that turns straight back, points beyond the terrain.
 void check_road_shape(check_report& report, const char* file, std::int32_t i, const road_file_road& road,

@@ -13,7 +13,7 @@ std::string plural(std::int64_t count, const char* one, const char* many) {
 
 bool starts_with_file(const std::string& message, const std::string& file) {
     return message.size() > file.size() && message.compare(0, file.size(), file) == 0 &&
-           message[file.size()] == ':';
+           (message[file.size()] == ':' || message[file.size()] == ' ');
 }
 
 }  // namespace

@@ -31,6 +31,21 @@ inline bool inside_extent(const map_extent& extent, double x, double z) {
            (x >= extent.min_x && x <= extent.max_x && z >= extent.min_z && z <= extent.max_z);
 }
 
+/// The extent of a set of points, in metres, as they are added.
+struct extent_builder {
+    map_extent extent;
+    void add(double x, double z) {
+        if (!extent.known) {
+            extent = {true, x, x, z, z};
+            return;
+        }
+        extent.min_x = x < extent.min_x ? x : extent.min_x;
+        extent.max_x = x > extent.max_x ? x : extent.max_x;
+        extent.min_z = z < extent.min_z ? z : extent.min_z;
+        extent.max_z = z > extent.max_z ? z : extent.max_z;
+    }
+};
+
 /// "x 0 to 5760 m, z 0 to 5760 m"
 std::string describe_extent(const map_extent& extent);
 

@@ -14,6 +14,8 @@ constexpr const char* graph_report_name = "road_data_text.log";
 stream_reader graph_input;
 road_graph graph;
 
+}  // namespace
+
 void report_map_size(void*, int which, float size) {
     report_text(graph_report, "map size ");
     report_int(graph_report, which);
@@ -45,8 +47,6 @@ void report_road_node(void*, std::int32_t k, const graph_node& record) {
         report_text(graph_report, "\n");
     }
 }
-
-}  // namespace
 
 int write_road_graph_report() {
     open_network_input(graph_file_name, graph_input);

@@ -207,16 +207,21 @@ TEST(MapCheck, PlantedFaultsInputsRefused) {
     patch_i32(map / "default.sec", sector_record(1, 2) + 16, 0x7FFFFFFF);
     patch_u16(map / "default.sec", sector_record(4, 3), 10);
     truncate_file(map / "bridge.dat", 4 + 40 + 12);
+    // A path whose second point is not a finite number: the first path's X at offset 4 + 16 + 12.
+    patch_i32(map / "ROADS.WP", 4 + 16 + 12, 0x7F800000);
 
     const std::string sector_1_2 = refusal(SECTOR_EXPORT_PATH, map, {"1", "2"});
     const std::string sector_4_3 = refusal(SECTOR_EXPORT_PATH, map, {"4", "3"});
     EXPECT_EQ(sector_1_2, "terrain.ffp: the heights of sector row 1, column 2 start outside the file");
     EXPECT_EQ(sector_4_3.rfind("terrain.ffp: polygon 0 of sector row 4, column 3 uses point ", 0), 0u) << sector_4_3;
     EXPECT_EQ(refusal(ROAD_OUTLINE_PATH, map, {}), "bridge.dat: file ends inside bridge 1");
+    const std::string bad_path = refusal(ROAD_NET_REPORT_PATH, map, {});
+    EXPECT_EQ(bad_path, "ROADS.WP: X of point 1 of path 0 is not a finite number");
     expect_findings(map, {
                              {"terrain.ffp", "sector row 1, column 2", "error", sector_1_2},
                              {"terrain.ffp", "polygon 0 of sector row 4, column 3", "error", sector_4_3},
                              {"bridge.dat", "bridge 1", "error", "bridge.dat: file ends inside bridge 1"},
+                             {"ROADS.WP", "point 1 of path 0", "error", bad_path},
                          });
 }
 
@@ -236,8 +241,18 @@ TEST(MapCheck, PlantedFaultsWarnings) {
     outline[16] = static_cast<char>(outline[16] + 1);
     test::write_file(map / "map.LCOV", outline);
 
+    // A path to node 99 of 16, and the road graph with a link to a node number no road node has.
+    patch_i32(map / "ROADS.WP", 8, 99);
     const test::run_result result = run_check(map);
     EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(finding_lines(result.out, "warning",
+                            "ROADS.WP: path 0 has to_node 99, which is no node of ROADS.NDE (nodes 0 to 15)"),
+              1)
+        << result.out;
+    EXPECT_EQ(finding_lines(result.out, "warning",
+                            "road_path_text.log no longer matches ROADS.NDE and ROADS.WP: run road_net_report again"),
+              1)
+        << result.out;
     EXPECT_EQ(finding_lines(result.out, "warning",
                             "bridge.dat: bridge 2 cuts no road: its first end (9000, 9000) lies in no section's box"),
               1)
@@ -246,7 +261,7 @@ TEST(MapCheck, PlantedFaultsWarnings) {
                             "map.LCOV no longer matches Grand.ROAD and bridge.dat: run road_outline again"),
               1)
         << result.out;
-    EXPECT_EQ(last_line(result.out), "0 errors, 2 warnings") << result.out;
+    EXPECT_EQ(last_line(result.out), "0 errors, 4 warnings") << result.out;
 }
 
 /// One refusal of one program: the faulty input made in a fresh sample map, the program run
@@ -310,6 +325,21 @@ std::vector<refusal_case> refusal_cases() {
          [](const fs::path& map) { test::write_file(map / "map.LCOV", test::le32({5})); }},
         {"outline cut inside a record", MAP_PREVIEW_PATH, {},
          [](const fs::path& map) { test::write_file(map / "map.LCOV", test::le32({1, 10, 0x4080, 4, 0, 0})); }},
+        {"node file cut short", ROAD_NET_REPORT_PATH, {},
+         [](const fs::path& map) { truncate_file(map / "ROADS.NDE", 30); }},
+        {"negative path count", ROAD_NET_REPORT_PATH, {},
+         [](const fs::path& map) { patch_i32(map / "ROADS.WP", 0, -4); }},
+        {"path cut short", ROAD_NET_REPORT_PATH, {},
+         [](const fs::path& map) { truncate_file(map / "ROADS.WP", 100); }},
+        {"road graph without nodes", ROAD_NET_REPORT_PATH, {},
+         [](const fs::path& map) { test::write_file(map / "roads.dat", test::le32({0, 0, 0})); }},
+        {"road node number out of range", ROAD_NET_REPORT_PATH, {},
+         [](const fs::path& map) { test::write_file(map / "roads.dat", test::le32({0, 0, 1, 20000, 0, 0})); }},
+        {"link out of range", ROAD_NET_REPORT_PATH, {},
+         [](const fs::path& map) { test::write_file(map / "roads.dat", test::le32({0, 0, 1, 3, 0, 1, -2, 5})); }},
+        {"road node of too many links", ROAD_NET_REPORT_PATH, {},
+         [](const fs::path& map) { test::write_file(map / "roads.dat", test::le32({0, 0, 1, 3, 0, 128})); }},
+        {"no road graph", ROAD_NET_REPORT_PATH, {}, [](const fs::path& map) { fs::remove(map / "roads.dat"); }},
         {"outline with a negative vertex count", MAP_PREVIEW_PATH, {},
          [](const fs::path& map) { test::write_file(map / "map.LCOV", test::le32({1, 10, 0x4080, -2})); }},
     };
