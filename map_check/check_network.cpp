@@ -152,6 +152,11 @@ void check_network_files(check_report& report, const map_extent& terrain) {
     if (!have_nodes && !have_paths && !have_graph) return;
     // road_net_report needs all three; its reports are compared only when it would complete.
     bool all_fine = have_nodes && have_paths && have_graph;
+    // One of them missing is what road_net_report refuses.
+    for (const auto& [name, present] :
+         {std::pair{node_file_name, have_nodes}, std::pair{path_file_name, have_paths}, std::pair{graph_file_name, have_graph}}) {
+        if (!present) add_finding(report, name, severity::error, std::string("cannot open ") + name, "");
+    }
 
     // "ROADS.NDE", its points against the terrain, its report.
     node_table nodes;
