@@ -22,10 +22,9 @@ const program_description program{
     "Exit status 0 without errors (warnings allowed), 1 with any error, 2 for a usage fault.\n"
     "More in README.md, section map_check.\n"};
 
-/// A usage fault: the message, then the usage line, and status 2.
-int refuse_usage(const std::string& message) {
-    if (!message.empty()) std::printf("%s\n", message.c_str());
-    std::printf("%s\n", program.usage);
+/// A usage fault: one line, the usage line unless `message` says more, and status 2.
+int refuse_usage(const std::string& message = std::string()) {
+    std::printf("%s\n", message.empty() ? program.usage : message.c_str());
     return 2;
 }
 
@@ -41,18 +40,18 @@ int main(int argc, char** argv) {
         if (argument == "--json") {
             json = true;
         } else if (argument == "--unit-metres") {
-            if (i + 1 >= argc) return refuse_usage("--unit-metres needs a number");
+            if (i + 1 >= argc) return refuse_usage();
             const char* text = argv[++i];
             char* end = nullptr;
             errno = 0;
             const double value = std::strtod(text, &end);
             if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value <= 0)
-                return refuse_usage(std::string("--unit-metres ") + text + " is not a positive number");
+                return refuse_usage();
             options.unit_metres = value;
         } else if (!argument.empty() && argument[0] == '-') {
-            return refuse_usage("");
+            return refuse_usage();
         } else if (folder != nullptr) {
-            return refuse_usage("");
+            return refuse_usage();
         } else {
             folder = argv[i];
         }

@@ -406,11 +406,14 @@ TEST(MapCheck, UsageFaultsEndWithStatusTwo) {
     test::temp_dir work;
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"--bogus"}, {"a", "b"}, {"--unit-metres"}, {"--unit-metres", "0"},
-                                               {"--unit-metres", "x"}, {"no_such_folder"}}) {
+                                               {"--unit-metres", "x"}}) {
         const test::run_result result = run_check(work.path, arguments);
         EXPECT_EQ(result.exit_code, 2) << arguments.front();
-        EXPECT_EQ(last_line(result.out), "usage: map_check [--json] [--unit-metres X] [DIR]");
+        EXPECT_EQ(result.out, "usage: map_check [--json] [--unit-metres X] [DIR]\n");
     }
+    const test::run_result missing = run_check(work.path, {"no_such_folder"});
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.out.rfind("cannot open folder no_such_folder (", 0), 0u) << missing.out;
     EXPECT_TRUE(test::file_names(work.path).empty());
 }
 
