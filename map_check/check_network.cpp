@@ -62,7 +62,8 @@ bool start_report_comparison(report_writer& writer, const char* name) {
     return true;
 }
 
-void finish_report_comparison(check_report& report, report_writer& writer, const char* name, const char* inputs) {
+void finish_report_comparison(check_report& report, report_writer& writer, const char* name,
+                              const char* inputs) {
     close_report(writer);
     if (!end_comparison(report_comparison)) {
         add_finding(report, name, severity::warning,
@@ -91,11 +92,12 @@ void check_path(void* context, std::int32_t p, const path_record& path) {
     check.points += static_cast<std::uint64_t>(path.count);
     const std::string entry = "path " + std::to_string(p);
     if (check.node_count >= 0) {
-        for (const auto& [which, node] : {std::pair{"from_node", path.from_node}, std::pair{"to_node", path.to_node}}) {
+        for (const auto& [which, node] :
+             {std::pair{"from_node", path.from_node}, std::pair{"to_node", path.to_node}}) {
             if (node >= 0 && node < check.node_count) continue;
             add_finding(*check.report, path_file_name, severity::warning,
-                        message_text("%s: path %d has %s %d, which is no node of %s (nodes 0 to %d)", path_file_name,
-                                     p, which, node, node_file_name, check.node_count - 1),
+                        message_text("%s: path %d has %s %d, which is no node of %s (nodes 0 to %d)",
+                                     path_file_name, p, which, node, node_file_name, check.node_count - 1),
                         entry);
         }
     }
@@ -109,8 +111,9 @@ void check_path(void* context, std::int32_t p, const path_record& path) {
     }
     if (outside > 0) {
         add_finding(*check.report, path_file_name, severity::warning,
-                    message_text("%s: path %d has %d point%s outside the terrain (%s), the first point %d", path_file_name,
-                                 p, outside, outside == 1 ? "" : "s", describe_extent(*check.terrain).c_str(), first),
+                    message_text("%s: path %d has %d point%s outside the terrain (%s), the first point %d",
+                                 path_file_name, p, outside, outside == 1 ? "" : "s",
+                                 describe_extent(*check.terrain).c_str(), first),
                     entry);
     }
 }
@@ -123,8 +126,8 @@ void check_graph_links(check_report& report, const road_graph& graph) {
         const std::int32_t node = static_cast<std::int32_t>(graph.nodes[k].node);
         if (holder[node] >= 0) {
             add_finding(report, graph_file_name, severity::warning,
-                        message_text("%s: road node %d has node number %d, which road node %d has too", graph_file_name,
-                                     k, node, holder[node]),
+                        message_text("%s: road node %d has node number %d, which road node %d has too",
+                                     graph_file_name, k, node, holder[node]),
                         "road node " + std::to_string(k));
         } else {
             holder[node] = k;
@@ -135,10 +138,11 @@ void check_graph_links(check_report& report, const road_graph& graph) {
         for (std::uint32_t j = 0; j < record.number_of_links; ++j) {
             const std::int32_t target = static_cast<std::int32_t>(record.links[j].node);
             if (holder[target] >= 0) continue;
-            add_finding(report, graph_file_name, severity::warning,
-                        message_text("%s: link %u of road node %d goes to node number %d, which no road node has",
-                                     graph_file_name, j, k, target),
-                        message_text("link %u of road node %d", j, k));
+            add_finding(
+                report, graph_file_name, severity::warning,
+                message_text("%s: link %u of road node %d goes to node number %d, which no road node has",
+                             graph_file_name, j, k, target),
+                message_text("link %u of road node %d", j, k));
         }
     }
 }
@@ -154,7 +158,8 @@ void check_network_files(check_report& report, const map_extent& terrain) {
     bool all_fine = have_nodes && have_paths && have_graph;
     // One of them missing is what road_net_report refuses.
     for (const auto& [name, present] :
-         {std::pair{node_file_name, have_nodes}, std::pair{path_file_name, have_paths}, std::pair{graph_file_name, have_graph}}) {
+         {std::pair{node_file_name, have_nodes}, std::pair{path_file_name, have_paths},
+          std::pair{graph_file_name, have_graph}}) {
         if (!present) add_finding(report, name, severity::error, std::string("cannot open ") + name, "");
     }
 
@@ -175,8 +180,8 @@ void check_network_files(check_report& report, const map_extent& terrain) {
                 if (finite_point(point)) extent.add(point.x, point.z);
                 if (finite_point(point) && inside_extent(terrain, point.x, point.z)) continue;
                 add_finding(report, node_file_name, severity::warning,
-                            message_text("%s: node position %d lies outside the terrain (%s)", node_file_name, k,
-                                         describe_extent(terrain).c_str()),
+                            message_text("%s: node position %d lies outside the terrain (%s)", node_file_name,
+                                         k, describe_extent(terrain).c_str()),
                             "node position " + std::to_string(k));
             }
             summary += ", " + std::to_string(nodes.count) + " nodes";
@@ -232,7 +237,8 @@ void check_network_files(check_report& report, const map_extent& terrain) {
         paths_read = !has_problems(problems);
         std::string summary = size_text(path_file_name);
         if (paths_read) {
-            summary += ", " + std::to_string(paths.count) + " paths, " + std::to_string(check.points) + " points";
+            summary +=
+                ", " + std::to_string(paths.count) + " paths, " + std::to_string(check.points) + " points";
             if (check.extent.extent.known) summary += ", " + describe_extent(check.extent.extent);
         }
         set_summary(report, path_file_name, summary);

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fixed_format.hpp"
-#include "helper_thread.hpp"
 #include "formats/network_files.hpp"
+#include "helper_thread.hpp"
 #include "point_distance.hpp"
 #include "problems.hpp"
 #include "report_files.hpp"

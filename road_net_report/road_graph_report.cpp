@@ -1,9 +1,9 @@
 #include "road_graph_report.hpp"
 
 #include "fail.hpp"
+#include "formats/road_graph_file.hpp"
 #include "problems.hpp"
 #include "report_files.hpp"
-#include "formats/road_graph_file.hpp"
 
 report_writer graph_report;
 

@@ -52,7 +52,8 @@ int lines_starting(const std::string& out, const std::string& head) {
     return count;
 }
 
-test::run_result run(const std::string& program, const fs::path& dir, std::vector<std::string> arguments = {}) {
+test::run_result run(const std::string& program, const fs::path& dir,
+                     std::vector<std::string> arguments = {}) {
     return test::run_program(program, dir, {std::move(arguments)});
 }
 
@@ -69,12 +70,12 @@ void write_sample_map(const fs::path& dir) {
 /// The sample map after the demo's runs: the reports, the outlines and two sector objects.
 void write_sample_map_with_outputs(const fs::path& dir) {
     write_sample_map(dir);
-    for (const auto& [program, arguments] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {ROAD_REPORT_PATH, {}},
-             {ROAD_OUTLINE_PATH, {}},
-             {ROAD_NET_REPORT_PATH, {}},
-             {SECTOR_EXPORT_PATH, {"0", "0"}},
-             {SECTOR_EXPORT_PATH, {"2", "5"}}}) {
+    for (const auto& [program, arguments] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{{ROAD_REPORT_PATH, {}},
+                                                                       {ROAD_OUTLINE_PATH, {}},
+                                                                       {ROAD_NET_REPORT_PATH, {}},
+                                                                       {SECTOR_EXPORT_PATH, {"0", "0"}},
+                                                                       {SECTOR_EXPORT_PATH, {"2", "5"}}}) {
         const test::run_result result = run(program, dir, arguments);
         ASSERT_EQ(result.exit_code, 0) << program << "\n" << result.out;
     }
@@ -119,7 +120,9 @@ void truncate_file(const fs::path& file, std::size_t size) {
 }
 
 /// Where the record of a sample map sector lies in "default.sec": the sample grid is 6 x 6.
-std::size_t sector_record(int row, int column) { return 16 + 48 * static_cast<std::size_t>(row * 6 + column); }
+std::size_t sector_record(int row, int column) {
+    return 16 + 48 * static_cast<std::size_t>(row * 6 + column);
+}
 
 TEST(MapCheck, SampleMapAfterTheDemoRunsHasNoFinding) {
     test::temp_dir work;
@@ -193,7 +196,8 @@ void expect_findings(const fs::path& map, const std::vector<expected_finding>& e
 }
 
 /// The message a program refuses with in `dir`: its last line, after exit status 1.
-std::string refusal(const std::string& program, const fs::path& dir, const std::vector<std::string>& arguments) {
+std::string refusal(const std::string& program, const fs::path& dir,
+                    const std::vector<std::string>& arguments) {
     const test::run_result result = run(program, dir, arguments);
     EXPECT_EQ(result.exit_code, 1) << program << "\n" << result.out;
     return last_line(result.out);
@@ -213,7 +217,8 @@ TEST(MapCheck, PlantedFaultsInputsRefused) {
     const std::string sector_1_2 = refusal(SECTOR_EXPORT_PATH, map, {"1", "2"});
     const std::string sector_4_3 = refusal(SECTOR_EXPORT_PATH, map, {"4", "3"});
     EXPECT_EQ(sector_1_2, "terrain.ffp: the heights of sector row 1, column 2 start outside the file");
-    EXPECT_EQ(sector_4_3.rfind("terrain.ffp: polygon 0 of sector row 4, column 3 uses point ", 0), 0u) << sector_4_3;
+    EXPECT_EQ(sector_4_3.rfind("terrain.ffp: polygon 0 of sector row 4, column 3 uses point ", 0), 0u)
+        << sector_4_3;
     EXPECT_EQ(refusal(ROAD_OUTLINE_PATH, map, {}), "bridge.dat: file ends inside bridge 1");
     const std::string bad_path = refusal(ROAD_NET_REPORT_PATH, map, {});
     EXPECT_EQ(bad_path, "ROADS.WP: X of point 1 of path 0 is not a finite number");
@@ -249,12 +254,14 @@ TEST(MapCheck, PlantedFaultsWarnings) {
                             "ROADS.WP: path 0 has to_node 99, which is no node of ROADS.NDE (nodes 0 to 15)"),
               1)
         << result.out;
-    EXPECT_EQ(finding_lines(result.out, "warning",
-                            "road_path_text.log no longer matches ROADS.NDE and ROADS.WP: run road_net_report again"),
+    EXPECT_EQ(finding_lines(
+                  result.out, "warning",
+                  "road_path_text.log no longer matches ROADS.NDE and ROADS.WP: run road_net_report again"),
               1)
         << result.out;
-    EXPECT_EQ(finding_lines(result.out, "warning",
-                            "bridge.dat: bridge 2 cuts no road: its first end (9000, 9000) lies in no section's box"),
+    EXPECT_EQ(finding_lines(
+                  result.out, "warning",
+                  "bridge.dat: bridge 2 cuts no road: its first end (9000, 9000) lies in no section's box"),
               1)
         << result.out;
     EXPECT_EQ(finding_lines(result.out, "warning",
@@ -277,22 +284,33 @@ std::vector<refusal_case> refusal_cases() {
     const std::string road_file_of_far_road =
         test::road_file_bytes({{0, 0, {{2147483600, 0}, {2147483600, 100000}}}});
     return {
-        {"road file cut short", ROAD_REPORT_PATH, {},
+        {"road file cut short",
+         ROAD_REPORT_PATH,
+         {},
          [](const fs::path& map) { truncate_file(map / "Grand.ROAD", 30); }},
-        {"negative road count", ROAD_REPORT_PATH, {},
+        {"negative road count",
+         ROAD_REPORT_PATH,
+         {},
          [](const fs::path& map) { test::write_file(map / "Grand.ROAD", test::le32({-3})); }},
-        {"road of 513 points", ROAD_REPORT_PATH, {},
+        {"road of 513 points",
+         ROAD_REPORT_PATH,
+         {},
          [](const fs::path& map) {
-             test::write_file(map / "Grand.ROAD",
-                              test::le32({1, 0, 0, 513}) + std::string(8 * 513, '\0'));
+             test::write_file(map / "Grand.ROAD", test::le32({1, 0, 0, 513}) + std::string(8 * 513, '\0'));
          }},
-        {"negative bridge count", ROAD_OUTLINE_PATH, {},
+        {"negative bridge count",
+         ROAD_OUTLINE_PATH,
+         {},
          [](const fs::path& map) { test::write_file(map / "bridge.dat", test::le32({-1})); }},
-        {"bridge end not a number", ROAD_OUTLINE_PATH, {},
+        {"bridge end not a number",
+         ROAD_OUTLINE_PATH,
+         {},
          [](const fs::path& map) {
              test::write_file(map / "bridge.dat", test::le32({1, 0x7FC00000, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
          }},
-        {"cuts beyond the road table", ROAD_OUTLINE_PATH, {},
+        {"cuts beyond the road table",
+         ROAD_OUTLINE_PATH,
+         {},
          [](const fs::path& map) {
              test::make_road_file(map, {{0, 0, {{0, 0}, {10000, 0}}}});
              std::string bridges = test::le32({256});
@@ -302,46 +320,99 @@ std::vector<refusal_case> refusal_cases() {
              }
              test::write_file(map / "bridge.dat", bridges);
          }},
-        {"outline corner beyond centimetres", ROAD_OUTLINE_PATH, {},
-         [road_file_of_far_road](const fs::path& map) { test::write_file(map / "Grand.ROAD", road_file_of_far_road); }},
-        {"sector heights outside the file", SECTOR_EXPORT_PATH, {"1", "2"},
+        {"outline corner beyond centimetres",
+         ROAD_OUTLINE_PATH,
+         {},
+         [road_file_of_far_road](const fs::path& map) {
+             test::write_file(map / "Grand.ROAD", road_file_of_far_road);
+         }},
+        {"sector heights outside the file",
+         SECTOR_EXPORT_PATH,
+         {"1", "2"},
          [](const fs::path& map) { patch_i32(map / "default.sec", sector_record(1, 2) + 16, -5); }},
-        {"sector polygon codes past the end", SECTOR_EXPORT_PATH, {"5", "5"},
+        {"sector polygon codes past the end",
+         SECTOR_EXPORT_PATH,
+         {"5", "5"},
          [](const fs::path& map) {
              patch_i32(map / "default.sec", sector_record(5, 5) + 28,
                        static_cast<std::int32_t>(fs::file_size(map / "terrain.ffp") - 3));
          }},
-        {"sector point out of range", SECTOR_EXPORT_PATH, {"3", "1"},
+        {"sector point out of range",
+         SECTOR_EXPORT_PATH,
+         {"3", "1"},
          [](const fs::path& map) { patch_u16(map / "default.sec", sector_record(3, 1), 7); }},
-        {"sector table cut short", SECTOR_EXPORT_PATH, {"0", "0"},
+        {"sector table cut short",
+         SECTOR_EXPORT_PATH,
+         {"0", "0"},
          [](const fs::path& map) { truncate_file(map / "default.sec", sector_record(1, 1) + 20); }},
-        {"sector table header cut short", SECTOR_EXPORT_PATH, {"0", "0"},
+        {"sector table header cut short",
+         SECTOR_EXPORT_PATH,
+         {"0", "0"},
          [](const fs::path& map) { truncate_file(map / "default.sec", 10); }},
-        {"empty terrain file", SECTOR_EXPORT_PATH, {"0", "0"},
+        {"empty terrain file",
+         SECTOR_EXPORT_PATH,
+         {"0", "0"},
          [](const fs::path& map) { test::write_file(map / "terrain.ffp", std::string()); }},
-        {"no colour file", SECTOR_EXPORT_PATH, {"0", "0"},
+        {"no colour file",
+         SECTOR_EXPORT_PATH,
+         {"0", "0"},
          [](const fs::path& map) { fs::remove(map / "default.rgb"); }},
-        {"outline file too short", MAP_PREVIEW_PATH, {},
+        {"outline file too short",
+         MAP_PREVIEW_PATH,
+         {},
          [](const fs::path& map) { test::write_file(map / "map.LCOV", test::le32({5})); }},
-        {"outline cut inside a record", MAP_PREVIEW_PATH, {},
-         [](const fs::path& map) { test::write_file(map / "map.LCOV", test::le32({1, 10, 0x4080, 4, 0, 0})); }},
-        {"node file cut short", ROAD_NET_REPORT_PATH, {},
+        {"outline cut inside a record",
+         MAP_PREVIEW_PATH,
+         {},
+         [](const fs::path& map) {
+             test::write_file(map / "map.LCOV", test::le32({1, 10, 0x4080, 4, 0, 0}));
+         }},
+        {"node file cut short",
+         ROAD_NET_REPORT_PATH,
+         {},
          [](const fs::path& map) { truncate_file(map / "ROADS.NDE", 30); }},
-        {"negative path count", ROAD_NET_REPORT_PATH, {},
+        {"negative path count",
+         ROAD_NET_REPORT_PATH,
+         {},
          [](const fs::path& map) { patch_i32(map / "ROADS.WP", 0, -4); }},
-        {"path cut short", ROAD_NET_REPORT_PATH, {},
+        {"path cut short",
+         ROAD_NET_REPORT_PATH,
+         {},
          [](const fs::path& map) { truncate_file(map / "ROADS.WP", 100); }},
-        {"road graph without nodes", ROAD_NET_REPORT_PATH, {},
-         [](const fs::path& map) { test::write_file(map / "roads.dat", test::le32({0, 0, 0})); }},
-        {"road node number out of range", ROAD_NET_REPORT_PATH, {},
-         [](const fs::path& map) { test::write_file(map / "roads.dat", test::le32({0, 0, 1, 20000, 0, 0})); }},
-        {"link out of range", ROAD_NET_REPORT_PATH, {},
-         [](const fs::path& map) { test::write_file(map / "roads.dat", test::le32({0, 0, 1, 3, 0, 1, -2, 5})); }},
-        {"road node of too many links", ROAD_NET_REPORT_PATH, {},
-         [](const fs::path& map) { test::write_file(map / "roads.dat", test::le32({0, 0, 1, 3, 0, 128})); }},
-        {"no road graph", ROAD_NET_REPORT_PATH, {}, [](const fs::path& map) { fs::remove(map / "roads.dat"); }},
-        {"outline with a negative vertex count", MAP_PREVIEW_PATH, {},
-         [](const fs::path& map) { test::write_file(map / "map.LCOV", test::le32({1, 10, 0x4080, -2})); }},
+        {"road graph without nodes",
+         ROAD_NET_REPORT_PATH,
+         {},
+         [](const fs::path& map) {
+             test::write_file(map / "roads.dat", test::le32({0, 0, 0}));
+         }},
+        {"road node number out of range",
+         ROAD_NET_REPORT_PATH,
+         {},
+         [](const fs::path& map) {
+             test::write_file(map / "roads.dat", test::le32({0, 0, 1, 20000, 0, 0}));
+         }},
+        {"link out of range",
+         ROAD_NET_REPORT_PATH,
+         {},
+         [](const fs::path& map) {
+             test::write_file(map / "roads.dat", test::le32({0, 0, 1, 3, 0, 1, -2, 5}));
+         }},
+        {"road node of too many links",
+         ROAD_NET_REPORT_PATH,
+         {},
+         [](const fs::path& map) {
+             test::write_file(map / "roads.dat", test::le32({0, 0, 1, 3, 0, 128}));
+         }},
+        {"no road graph",
+         ROAD_NET_REPORT_PATH,
+         {},
+         [](const fs::path& map) { fs::remove(map / "roads.dat"); }},
+        {"outline with a negative vertex count",
+         MAP_PREVIEW_PATH,
+         {},
+         [](const fs::path& map) {
+             test::write_file(map / "map.LCOV", test::le32({1, 10, 0x4080, -2}));
+         }},
     };
 }
 
@@ -404,9 +475,8 @@ TEST(MapCheck, RoadMergeRefusalsAreAmongItsErrors) {
 
 TEST(MapCheck, UsageFaultsEndWithStatusTwo) {
     test::temp_dir work;
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--bogus"}, {"a", "b"}, {"--unit-metres"}, {"--unit-metres", "0"},
-                                               {"--unit-metres", "x"}}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"a", "b"}, {"--unit-metres"}, {"--unit-metres", "0"}, {"--unit-metres", "x"}}) {
         const test::run_result result = run_check(work.path, arguments);
         EXPECT_EQ(result.exit_code, 2) << arguments.front();
         EXPECT_EQ(result.out, "usage: map_check [--json] [--unit-metres X] [DIR]\n");
@@ -426,7 +496,8 @@ TEST(MapCheck, RoadsBeyondTheTerrainInItsUnits) {
     const test::run_result result = run_check(map, {"--unit-metres", "0.1"});
     EXPECT_EQ(result.exit_code, 0) << result.out;
     EXPECT_NE(result.out.find("  warning: Grand.ROAD: road 0 has "), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("outside the terrain (x 0 to 576 m, z 0 to 576 m)"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("outside the terrain (x 0 to 576 m, z 0 to 576 m)"), std::string::npos)
+        << result.out;
 }
 
 TEST(MapCheck, RoadsThatTurnBackAndRoadsWithoutSections) {
@@ -436,11 +507,13 @@ TEST(MapCheck, RoadsThatTurnBackAndRoadsWithoutSections) {
                                      {0, 0, {{0, 0}, {10000, 0}, {20000, 0}}}});
     const test::run_result result = run_check(work.path);
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(finding_lines(result.out, "warning",
-                            "Grand.ROAD: road 0 turns straight back at point 2: its outline stays open there"),
-              1)
+    EXPECT_EQ(
+        finding_lines(result.out, "warning",
+                      "Grand.ROAD: road 0 turns straight back at point 2: its outline stays open there"),
+        1)
         << result.out;
-    EXPECT_EQ(finding_lines(result.out, "warning", "Grand.ROAD: road 1 has 1 point: it has no section and no outline"),
+    EXPECT_EQ(finding_lines(result.out, "warning",
+                            "Grand.ROAD: road 1 has 1 point: it has no section and no outline"),
               1);
     EXPECT_EQ(last_line(result.out), "0 errors, 2 warnings") << result.out;
 }
