@@ -22,18 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "formats/bridge_file.hpp"
 #include "bridges.hpp"
+#include "formats/bridge_file.hpp"
+#include "formats/network_files.hpp"
+#include "formats/terrain_files.hpp"
 #include "land_cover_outline.hpp"
 #include "map_layers.hpp"
-#include "formats/network_files.hpp"
 #include "png_encode.hpp"
 #include "preview_svg.hpp"
 #include "road_table.hpp"
 #include "sample_map.hpp"
 #include "section_quads.hpp"
 #include "svg_format.hpp"
-#include "formats/terrain_files.hpp"
 #include "terrain_raster.hpp"
 #include "test_support.hpp"
 #include "thinning.hpp"
@@ -464,8 +464,7 @@ TEST(LandCoverOutlineReader, ReadsTheWorkedExample) {
     // The bend (0, 0), (0, 100), (100, 100) as the road tool writes it.
     const std::string file = le32({1, 10}) + "\x80\x40\0\0"s +
                              le32({6, -500, 0, -500, 10500, 10000, 10500, 10000, 9500, 500, 9500, 500, 0});
-    const std::vector<outline_record> outlines =
-        test::read_outlines(byte_buffer(file.begin(), file.end()));
+    const std::vector<outline_record> outlines = test::read_outlines(byte_buffer(file.begin(), file.end()));
     ASSERT_EQ(outlines.size(), 1u);
     EXPECT_EQ(outlines[0].code, 10);
     EXPECT_EQ(std::vector<unsigned char>(outlines[0].bytes, outlines[0].bytes + 4),
@@ -554,9 +553,10 @@ void write_terrain(const fs::path& dir, const terrain_map& map) {
 /// small terrain.
 void write_every_input(const fs::path& dir) {
     test::make_road_file(dir, {{1, 2, {{0, 0}, {10000, 0}, {10000, 5000}}}, {3, 4, {{-2000, 300}}}});
+    write_bytes(dir / "bridge.dat", encode_bridge_file({{40, 0, 0, 60, 0, 0, {}}}));
+    // After the road and bridge files, as road_outline makes it, so that it is not stale.
     write_file(dir / "map.LCOV",
                le32({1, 10}) + "\x80\x40\0\0"s + le32({4, 0, -500, 0, 500, 5000, 500, 5000, -500}));
-    write_bytes(dir / "bridge.dat", encode_bridge_file({{40, 0, 0, 60, 0, 0, {}}}));
     write_bytes(dir / "ROADS.NDE", encode_node_position_file({{0, 5, 0}, {100, 5, 50}}));
     write_bytes(dir / "ROADS.WP", encode_path_file({{0, 1, 7, {{0, 5, 0}, {100, 5, 0}, {100, 5, 50}}}}));
     write_terrain(dir, small_terrain());
@@ -900,8 +900,7 @@ TEST(MapPreviewSample, EveryElementMatchesTheMapFiles) {
 
     // One polygon per outline record, in centimetres / 100.
     const std::string lcov = read_file(dir.path / "map.LCOV");
-    const std::vector<outline_record> outlines =
-        test::read_outlines(byte_buffer(lcov.begin(), lcov.end()));
+    const std::vector<outline_record> outlines = test::read_outlines(byte_buffer(lcov.begin(), lcov.end()));
     EXPECT_EQ(outlines.size(), roads.size() + sample_bridge_count);
     const xml_element* outlines_drawn = layer(svg, "outlines");
     ASSERT_EQ(count_named(*outlines_drawn, "polygon"), outlines.size());

@@ -8,10 +8,10 @@
 
 #include "byte_order.hpp"
 #include "exporter.hpp"
-#include "mapped_file.hpp"
-#include "sector_export_fixtures.hpp"
 #include "formats/terrain_files.hpp"
 #include "formats/terrain_types.hpp"
+#include "mapped_file.hpp"
+#include "sector_export_fixtures.hpp"
 
 namespace {
 
