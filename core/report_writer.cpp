@@ -28,6 +28,10 @@ void forget_report(report_writer& report) {
 int write_buffer(report_writer& report) {
     std::size_t size = report.used;
     report.used = 0;
+    if (report.sink != nullptr) {
+        if (size > 0) report.sink(report.sink_context, report.buffer, size);
+        return 0;
+    }
     errno = 0;
     if (size > 0 && std::fwrite(report.buffer, 1, size, report.stream) != size) return last_error();
     // The stream's own buffer is flushed too: nothing is left for the process end, whose
@@ -39,6 +43,11 @@ int write_buffer(report_writer& report) {
 /// Writes out and closes; the errno of the first failure, or 0.
 int finish_report(report_writer& report) {
     forget_report(report);
+    if (report.sink != nullptr) {
+        write_buffer(report);
+        report.sink = nullptr;
+        return 0;
+    }
     int error = write_buffer(report);
     std::FILE* stream = report.stream;
     report.stream = nullptr;
@@ -74,6 +83,8 @@ void make_room(report_writer& report, std::size_t size) {
 bool open_report(report_writer& report, const char* name) {
     report.name = name;
     report.used = 0;
+    report.sink = nullptr;
+    report.sink_context = nullptr;
     report.stream = std::fopen(name, "wb");
     if (report.stream == nullptr) return false;
     // The report's own buffer is the only one: each block goes to the file in one write.
@@ -88,9 +99,21 @@ bool open_report(report_writer& report, const char* name) {
     fail("cannot open %s (too many reports open)", name);
 }
 
+void open_report_to_sink(report_writer& report, const char* name, report_sink sink, void* context) {
+    report.name = name;
+    report.used = 0;
+    report.stream = nullptr;
+    report.sink = sink;
+    report.sink_context = context;
+}
+
 void report_text(report_writer& report, std::string_view text) {
     if (text.size() > sizeof report.buffer) {
         make_room(report, sizeof report.buffer);
+        if (report.sink != nullptr) {
+            report.sink(report.sink_context, text.data(), text.size());
+            return;
+        }
         errno = 0;
         if (std::fwrite(text.data(), 1, text.size(), report.stream) != text.size())
             abandon_report(report, last_error());

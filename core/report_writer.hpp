@@ -15,16 +15,27 @@
 /// every open report exactly as far as the program had written it.
 ///
 /// All numbers of a report go through `report_int` and `report_fixed`.
+///
+/// A report may go to a sink instead of a file: the same bytes in the same blocks are handed
+/// to a function, so that a program can compare a report with the file on disk as it is
+/// made, without writing it or holding it whole.
+using report_sink = void (*)(void* context, const char* bytes, std::size_t size);
+
 struct report_writer {
     std::FILE* stream;
     const char* name;
     std::size_t used;
+    report_sink sink;  // null for a report written to its file
+    void* sink_context;
     char buffer[1 << 16];
 };
 
 /// Creates the report `name` in the working directory; false when it cannot be created.
 /// `name` must outlive the report (the programs pass string literals).
 bool open_report(report_writer& report, const char* name);
+
+/// Starts the report `name` that goes to `sink` instead of a file; nothing is created.
+void open_report_to_sink(report_writer& report, const char* name, report_sink sink, void* context);
 
 /// Appends text as it is.
 void report_text(report_writer& report, std::string_view text);

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fixed_format.hpp"
-#include "helper_thread.hpp"
 #include "formats/network_files.hpp"
+#include "helper_thread.hpp"
 #include "point_distance.hpp"
 #include "problems.hpp"
 #include "report_files.hpp"
@@ -114,6 +114,8 @@ void report_point_lines(const path_record& path) {
     }
 }
 
+}  // namespace
+
 void report_path_count(void*, std::int32_t count) {
     report_text(path_report, "number of paths = ");
     report_int(path_report, count);
@@ -136,7 +138,14 @@ void report_path(void*, std::int32_t p, const path_record& path) {
     report_text(path_report, "\n");
 }
 
-}  // namespace
+void report_nodes(const node_table& table) {
+    report_text(node_report, "number of nodes = ");
+    report_int(node_report, table.count);
+    report_text(node_report, "\n\nnode  X  Z  Y\n\n");
+    for (std::int32_t k = 0; k < table.count; ++k) report_point_line(node_report, k, table.positions[k]);
+}
+
+void stop_path_formatter() { stop_helper(line_formatter); }
 
 void open_node_and_path_reports() {
     open_network_report(node_report, "road_node_text.log");
@@ -149,10 +158,7 @@ void write_node_report() {
     read_node_table(node_input, nodes, problems);
     fail_on_problems(problems);
     close_stream_reader(node_input);
-    report_text(node_report, "number of nodes = ");
-    report_int(node_report, nodes.count);
-    report_text(node_report, "\n\nnode  X  Z  Y\n\n");
-    for (std::int32_t k = 0; k < nodes.count; ++k) report_point_line(node_report, k, nodes.positions[k]);
+    report_nodes(nodes);
     free_node_table(nodes);
 }
 
@@ -165,7 +171,7 @@ void write_path_report() {
     read_paths(path_input, paths, handlers, problems);
     fail_on_problems(problems);
     close_stream_reader(path_input);
-    stop_helper(line_formatter);
+    stop_path_formatter();
     free_path_table(paths);
 }
 

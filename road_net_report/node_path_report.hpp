@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/network_files.hpp"
 #include "report_writer.hpp"
 
 // The two reports of the road network's node positions and paths (formats/network_files.hpp
@@ -39,3 +40,17 @@ void write_path_report();
 
 /// Step: writes out and closes both reports.
 void close_node_and_path_reports();
+
+// The reports' lines, for the steps above and for a caller that reads the files itself
+// (map_check, which sends the reports to a sink that compares them with the files).
+
+/// The node report's lines for `nodes`, into `node_report`.
+void report_nodes(const node_table& nodes);
+
+/// The path report's count line and each path's lines into `path_report`, as handlers of the
+/// path reader (formats/network_files.hpp) take them.
+void report_path_count(void* context, std::int32_t count);
+void report_path(void* context, std::int32_t p, const path_record& path);
+
+/// Stops the helper thread that formats long paths; after the last path.
+void stop_path_formatter();

@@ -1,9 +1,9 @@
 #include "road_graph_report.hpp"
 
 #include "fail.hpp"
+#include "formats/road_graph_file.hpp"
 #include "problems.hpp"
 #include "report_files.hpp"
-#include "formats/road_graph_file.hpp"
 
 report_writer graph_report;
 
@@ -13,6 +13,8 @@ constexpr const char* graph_report_name = "road_data_text.log";
 
 stream_reader graph_input;
 road_graph graph;
+
+}  // namespace
 
 void report_map_size(void*, int which, float size) {
     report_text(graph_report, "map size ");
@@ -45,8 +47,6 @@ void report_road_node(void*, std::int32_t k, const graph_node& record) {
         report_text(graph_report, "\n");
     }
 }
-
-}  // namespace
 
 int write_road_graph_report() {
     open_network_input(graph_file_name, graph_input);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/road_graph_file.hpp"
 #include "report_writer.hpp"
 
 // "road_data_text.log", the report of "roads.dat" (formats/road_graph_file.hpp holds its
@@ -23,3 +24,9 @@ extern report_writer graph_report;
 /// Step: reads "roads.dat" and writes "road_data_text.log", which is created once
 /// "roads.dat" is open. Returns 0 with both files closed; every failure ends the run.
 int write_road_graph_report();
+
+/// The report's lines into `graph_report`, as handlers of the road graph reader
+/// (formats/road_graph_file.hpp) take them, for the step above and for map_check.
+void report_map_size(void* context, int which, float size);
+void report_road_node_count(void* context, std::int32_t count);
+void report_road_node(void* context, std::int32_t k, const graph_node& record);

@@ -93,31 +93,77 @@ int point_in_box(bridge_end a, bridge_end b, bridge_end c) {
     return 1;
 }
 
-void split_roads_at_bridges() {
-    std::printf("Original road count = %d\n", road_count);
+namespace {
 
-    // Count first, so that a cut beyond the table's capacities changes nothing.
-    const std::int32_t piece_count = cut_roads(
-        [](std::int32_t, std::int32_t, const road_point&) {},
-        [](std::int32_t piece, std::int32_t points) {
-            if (piece >= max_roads) {
-                fail("%s: cutting the roads at the bridges makes more than the %d roads the road table holds",
-                     bridge_file_name, max_roads);
-            }
-            if (points > max_road_points) {
-                fail(
-                    "%s: cutting the roads at the bridges makes road %d of %d points, more than the %d a "
-                    "road holds",
-                    bridge_file_name, piece, points, max_road_points);
-            }
-        });
+/// Counts the pieces of the cuts and adds the problems of those that do not fit the road
+/// table, in the words of the road tool; a list that does not keep going gets only the
+/// first. The tables do not change.
+std::int32_t check_cut_pieces(problem_list& problems) {
+    bool said_too_many = false;
+    return cut_roads([](std::int32_t, std::int32_t, const road_point&) {},
+                     [&](std::int32_t piece, std::int32_t points) {
+                         if (should_stop(problems)) return;
+                         if (piece >= max_roads) {
+                             if (!said_too_many) {
+                                 add_problem(problems,
+                                             "%s: cutting the roads at the bridges makes more than the %d "
+                                             "roads the road table holds",
+                                             bridge_file_name, max_roads);
+                             }
+                             said_too_many = true;
+                             return;
+                         }
+                         if (points > max_road_points) {
+                             add_problem(problems,
+                                         "%s: cutting the roads at the bridges makes road %d of %d points, "
+                                         "more than the %d a road holds",
+                                         bridge_file_name, piece, points, max_road_points);
+                         }
+                     });
+}
 
+/// Builds the pieces in `split_roads`; the caller has checked that they fit.
+void fill_split_roads() {
     cut_roads(
         [](std::int32_t piece, std::int32_t index, const road_point& point) {
             split_roads[piece].points[index].x = point.x;
             split_roads[piece].points[index].z = point.z;
         },
         [](std::int32_t piece, std::int32_t points) { split_roads[piece].point_count = points; });
+}
+
+/// The pieces replace the roads.
+void copy_back_split_roads(std::int32_t piece_count) {
+    road_count = piece_count;
+    for (std::int32_t i = 0; i < piece_count; ++i) {
+        road_record& road = roads[i];
+        road.point_count = split_roads[i].point_count;
+        road.section_count = road.point_count - 1;
+        for (std::int32_t j = 0; j < road.point_count; ++j) {
+            road.points[j].x = split_roads[i].points[j].x;
+            road.points[j].z = split_roads[i].points[j].z;
+        }
+    }
+}
+
+}  // namespace
+
+std::int32_t cut_roads_at_bridges(problem_list& problems) {
+    const std::int32_t piece_count = check_cut_pieces(problems);
+    if (has_problems(problems)) return -1;
+    fill_split_roads();
+    copy_back_split_roads(piece_count);
+    return piece_count;
+}
+
+void split_roads_at_bridges() {
+    std::printf("Original road count = %d\n", road_count);
+
+    // Count first, so that a cut beyond the table's capacities changes nothing.
+    problem_list problems;
+    const std::int32_t piece_count = check_cut_pieces(problems);
+    fail_on_problems(problems);
+    fill_split_roads();
 
     for (std::int32_t i = 0; i < road_count; ++i) {
         std::printf("Road %d\n\n", i);
@@ -138,15 +184,5 @@ void split_roads_at_bridges() {
         std::printf("\n");
     }
     std::printf("The new road count is %d\n", piece_count);
-
-    road_count = piece_count;
-    for (std::int32_t i = 0; i < piece_count; ++i) {
-        road_record& road = roads[i];
-        road.point_count = split_roads[i].point_count;
-        road.section_count = road.point_count - 1;
-        for (std::int32_t j = 0; j < road.point_count; ++j) {
-            road.points[j].x = split_roads[i].points[j].x;
-            road.points[j].z = split_roads[i].points[j].z;
-        }
-    }
+    copy_back_split_roads(piece_count);
 }

@@ -4,6 +4,7 @@
 
 #include "byte_order.hpp"
 #include "formats/bridge_file.hpp"
+#include "problems.hpp"
 #include "road_table.hpp"
 
 // The road tool's stages over "bridge.dat" (its layout: formats/bridge_file.hpp).
@@ -27,3 +28,8 @@ int point_in_box(bridge_end a, bridge_end b, bridge_end c);
 /// roads, the bridges and the pieces. A cut that would make more roads than the table holds
 /// ends the run with a message before the table changes. The quads are left stale.
 void split_roads_at_bridges();
+
+/// The cuts of `split_roads_at_bridges` without a line on the console: adds every piece that
+/// does not fit the road table to `problems`, in the same words, and then changes nothing
+/// and returns -1; else cuts the roads and returns the new road count.
+std::int32_t cut_roads_at_bridges(problem_list& problems);

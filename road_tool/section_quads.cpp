@@ -99,7 +99,7 @@ void build_quad_corners(road_record& road) {
     }
 }
 
-void join_section_quads(std::int32_t road_index) {
+void join_section_quads(std::int32_t road_index, bool report_open_joints) {
     road_record& road = roads[road_index];
     // Each joint starts from the corners the previous joint left.
     for (std::int32_t i = 0; i + 1 < road.section_count; ++i) {
@@ -113,7 +113,8 @@ void join_section_quads(std::int32_t road_index) {
             right = intersect_lines(first.p, first.s, second.p, second.s);
         }
         if (!right) {
-            std::printf("Road %d Sections %d and %d are parallel\n\n", road_index, i, i + 1);
+            if (report_open_joints)
+                std::printf("Road %d Sections %d and %d are parallel\n\n", road_index, i, i + 1);
             continue;
         }
         set_corner(first.s, right->x, right->z);
@@ -128,7 +129,7 @@ void join_section_quads(std::int32_t road_index) {
     }
 }
 
-void build_section_quads() {
+void build_section_quads(bool report_open_joints) {
     for (std::int32_t r = 0; r < road_count; ++r) build_quad_corners(roads[r]);
-    for (std::int32_t r = 0; r < road_count; ++r) join_section_quads(r);
+    for (std::int32_t r = 0; r < road_count; ++r) join_section_quads(r, report_open_joints);
 }

@@ -44,6 +44,10 @@ std::vector<program_case> programs() {
          "usage: road_net_report (run in a map folder; no arguments)",
          {{"--bogus"}}},
         {"map_preview", MAP_PREVIEW_PATH, "usage: map_preview (run in a map folder; no arguments)", {{"-v"}}},
+        {"map_check",
+         MAP_CHECK_PATH,
+         "usage: map_check [--json] [--unit-metres X] [DIR]",
+         {{"--bogus"}, {"map", "other"}, {"--unit-metres"}}},
         // An option sample_map does not know is refused wherever it stands, the folder's place
         // included, and is never taken for a folder's name.
         {"sample_map",
@@ -57,6 +61,10 @@ std::vector<program_case> programs() {
           {"map", "--scale", "0"}}},
     };
 }
+
+/// The status of a refused argument: 1, but 2 for map_check, whose status 1 says that the map
+/// has errors.
+int refusal_status(const program_case& program) { return std::string(program.name) == "map_check" ? 2 : 1; }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -113,7 +121,7 @@ TEST(CommandLine, ArgumentsAProgramDoesNotTakeAreRefusedBeforeAnyFile) {
 
             test::run_result run = test::run_program(program.path, work.dir.path, {.arguments = arguments});
 
-            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_EQ(run.exit_code, refusal_status(program));
             EXPECT_EQ(run.out, program.usage + "\n");
             EXPECT_EQ(run.err, "");
             work.expect_untouched();
