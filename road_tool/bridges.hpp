@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "byte_order.hpp"
@@ -18,6 +19,9 @@
 
 /// The bridge file's name.
 inline constexpr const char* bridge_file_name = "bridge.dat";
+
+/// The most bytes a bridge file can use: the count and 256 entries of 40 bytes.
+inline constexpr std::size_t max_bridge_file_bytes = 4 + 256 * 40;
 
 /// Stage: prints "bridge.dat opened" and reads "bridge.dat" from the working directory into
 /// `bridges` and `bridge_count`, then prints "Bridge data read in". When the file cannot be

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,10 @@
 
 /// The outline file's name.
 inline constexpr const char* outline_file_name = "map.LCOV";
+
+/// The largest "map.LCOV" the road tool writes: 256 outlines (its road table) of 1024
+/// vertices (a road of 512 points). Readers read no more of the file.
+inline constexpr std::size_t max_outline_file_bytes = 4 + 256 * (12 + 1024 * 8);
 
 inline constexpr std::int32_t outline_code = 10;
 inline constexpr unsigned char outline_bytes[4] = {0x80, 0x40, 0x00, 0x00};

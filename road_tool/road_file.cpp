@@ -11,7 +11,7 @@
 void load_road_file(const char* path) {
     std::printf("reading road file\n");
     byte_buffer bytes;
-    if (!read_whole_file(path, road_file_name, bytes)) fail("cannot open %s", road_file_name);
+    if (!read_whole_file(path, road_file_name, bytes, max_road_file_bytes)) fail("cannot open %s", road_file_name);
     std::printf("%s opened\n", road_file_name);
     decode_road_file(bytes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -23,6 +24,10 @@
 
 /// The road file's name.
 inline constexpr const char* road_file_name = "Grand.ROAD";
+
+/// The most bytes a road file can use: a full table of 256 roads of 512 points. The loader
+/// reads no more; bytes after the last road are not used.
+inline constexpr std::size_t max_road_file_bytes = 4 + 256 * (12 + 512 * 8);
 
 /// Stage: prints "reading road file", reads the road file at `path` into `roads` and
 /// `road_count`. Messages name "Grand.ROAD" whatever path is opened. A file that is cut

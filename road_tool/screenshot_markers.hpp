@@ -25,6 +25,11 @@
 // feed, or to the end of the file or a Ctrl-Z. Lines 1 to 3 keep at most 15 characters,
 // lines 4 and 5 at most 7; the rest of a longer line is read past, not kept.
 
+/// The most of a marker file that is read: far more than five value lines take, so that a
+/// device or an endless stream in a marker file's place costs no more than this. A value
+/// line that runs on past it is refused with a message naming the file.
+inline constexpr std::size_t max_marker_file_bytes = 1 << 20;
+
 /// Stage: reads the marker files from number 0 up to the first number that has no file
 /// into `markers` and `marker_count`.
 void read_screenshot_markers();

@@ -7,6 +7,7 @@
 
 #include "byte_order.hpp"
 #include "fail.hpp"
+#include "file_io.hpp"
 #include "mapped_file.hpp"
 
 std::span<const unsigned char> terrain_data;
@@ -110,7 +111,7 @@ void fill_sector_table(next_record_function next_record) {
 }  // namespace
 
 void load_terrain() {
-    std::FILE* sector_file = std::fopen(sector_table_file_name, "rb");
+    std::FILE* sector_file = open_input_file(sector_table_file_name);
     if (sector_file == nullptr) fail("cannot open %s", sector_table_file_name);
     std::printf("%s opened\n", sector_table_file_name);
     if (!open_mapped_file(terrain_file_name, terrain_file)) fail("cannot open %s", terrain_file_name);
