@@ -98,9 +98,9 @@ constexpr int temporary_name_attempts = 100;
 
 struct output_slot {
     bool in_use;
-    bool held;              // complete, waiting for `commit_held_outputs`
-    bool unnamed;           // an O_TMPFILE file, nameless until its rename
-    std::FILE* stream;      // open until the rename for an unnamed file
+    bool held;          // complete, waiting for `commit_held_outputs`
+    bool unnamed;       // an O_TMPFILE file, nameless until its rename
+    std::FILE* stream;  // open until the rename for an unnamed file
     char path[max_path];
     char name[256];
     volatile std::sig_atomic_t named;  // `temporary` names a file of this run on disk
@@ -109,6 +109,7 @@ struct output_slot {
 
 output_slot slots[max_outputs];
 bool holding = false;
+bool unnamed_allowed = true;
 unsigned temporary_counter = 0;
 
 #if !defined(_WIN32)
@@ -368,49 +369,46 @@ void keep_permissions(output_file& out) {
 /// Renames the complete output of `slot` into place; false with `reason` on failure, after
 /// which no temporary file of it is left.
 bool install_output(output_slot& slot, std::string& reason) {
+    // One stretch with the cleanup signals held: from the name the file gets to the rename,
+    // nothing else happens, not even a system call, so that a process killed outright
+    // (which no mask holds off) almost never finds the temporary name on disk.
+    signals_held held;
 #if defined(__linux__) && defined(O_TMPFILE)
     if (slot.unnamed) {
-        signals_held held;
         bool linked = false;
         std::string temporary;
         for (int attempt = 0; attempt < temporary_name_attempts && !linked; ++attempt) {
             temporary = temporary_name(slot.path);
+            std::snprintf(slot.temporary, sizeof slot.temporary, "%s", temporary.c_str());
             errno = 0;
             linked = link_unnamed_file(slot, temporary);
             if (!linked && errno != EEXIST) break;
         }
         if (!linked) {
             reason = errno == EEXIST ? "no temporary name free beside it" : last_error();
+            slot.temporary[0] = '\0';
             return false;
         }
-        std::snprintf(slot.temporary, sizeof slot.temporary, "%s", temporary.c_str());
         slot.named = 1;
-        std::fclose(slot.stream);  // synced before; the data is on disk under the new name
-        slot.stream = nullptr;
     }
 #endif
-    signals_held held;
 #if defined(_WIN32)
     // std::filesystem::rename replaces an existing target on Windows too.
     std::error_code error;
     std::filesystem::rename(slot.temporary, slot.path, error);
-    if (error) {
-        reason = error.message();
-        std::remove(slot.temporary);
-        slot.named = 0;
-        return false;
-    }
+    const bool renamed = !error;
+    if (!renamed) reason = error.message();
 #else
-    if (rename(slot.temporary, slot.path) != 0) {
-        reason = last_error();
-        unlink(slot.temporary);
-        slot.named = 0;
-        return false;
-    }
+    const bool renamed = rename(slot.temporary, slot.path) == 0;
+    if (!renamed) reason = last_error();
 #endif
+    if (!renamed) std::remove(slot.temporary);
     slot.named = 0;
     slot.temporary[0] = '\0';
-    return true;
+    // An unnamed file was synced before it got its name; it is closed only now.
+    if (slot.stream != nullptr) std::fclose(slot.stream);
+    slot.stream = nullptr;
+    return renamed;
 }
 
 }  // namespace
@@ -435,7 +433,7 @@ bool try_open_output(const char* path, const char* name, output_file& out) {
     out.slot = static_cast<int>(slot - slots);
 
 #if defined(__linux__) && defined(O_TMPFILE)
-    out.stream = create_unnamed_file(path);
+    out.stream = unnamed_allowed ? create_unnamed_file(path) : nullptr;
     if (out.stream != nullptr) {
         slot->unnamed = true;
         slot->stream = out.stream;
@@ -505,7 +503,6 @@ void commit_output(output_file& out) {
     std::string reason;
     if (!install_output(slot, reason)) {
         const std::string name = slot.name;
-        if (slot.stream != nullptr) std::fclose(slot.stream);
         release_slot(slot);
         fail("cannot write %s (%s)", name.c_str(), reason.c_str());
     }
@@ -513,6 +510,8 @@ void commit_output(output_file& out) {
 }
 
 void hold_outputs() { holding = true; }
+
+void use_named_temporaries() { unnamed_allowed = false; }
 
 void commit_held_outputs() {
     holding = false;
@@ -522,7 +521,6 @@ void commit_held_outputs() {
         if (!install_output(slot, reason)) {
             char name[sizeof slot.name];
             std::snprintf(name, sizeof name, "%s", slot.name);
-            if (slot.stream != nullptr) std::fclose(slot.stream);
             release_slot(slot);
             fail("cannot write %s (%s)", name, reason.c_str());
         }

@@ -45,8 +45,8 @@ struct output_file {
     std::string path;
     std::string temporary_path;  // of a named temporary file; empty while it has no name
     std::string name;
-    int slot = -1;               // in the table of outputs under way (file_io.cpp)
-    std::string refusal;         // why `try_open_output` said no, when there is more to say
+    int slot = -1;        // in the table of outputs under way (file_io.cpp)
+    std::string refusal;  // why `try_open_output` said no, when there is more to say
 };
 
 /// Starts the output that will replace `path`. When the file cannot be created (or an
@@ -72,3 +72,7 @@ void hold_outputs();
 
 /// Renames every held output into place, in the order they were opened.
 void commit_held_outputs();
+
+/// From now on every temporary file is a named one, as on a system without unnamed files:
+/// for the tests of that way on a system that has them.
+void use_named_temporaries();

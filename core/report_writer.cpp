@@ -81,7 +81,8 @@ std::FILE* create_report_file(const char* name) {
 #if defined(_WIN32)
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return nullptr;
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return nullptr;
     return std::fopen(name, "wb");
 #else
     const int descriptor = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);

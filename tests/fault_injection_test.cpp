@@ -196,8 +196,9 @@ std::vector<std::string> temporary_files(const fs::path& dir) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         const std::size_t at = name.rfind(".tmp");
-        if (at != std::string::npos && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                                                   name.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; })) {
+        if (at != std::string::npos &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 4, name.end(),
+                        [](char c) { return (c >= '0' && c <= '9') || c == '-'; })) {
             found.push_back(fs::relative(entry.path(), dir).generic_string());
         }
     }
