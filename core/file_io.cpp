@@ -175,7 +175,11 @@ void install_signal_cleanup() {
     std::signal(SIGTERM, remove_temporaries_on_signal);
 }
 
-struct signals_held {};
+// Windows raises these signals on a thread of its own; nothing to hold off here.
+struct signals_held {
+    signals_held() {}
+    ~signals_held() {}
+};
 
 #endif
 
