@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -40,3 +43,42 @@ void fail(const char* format, ...) {
     std::exit(1);
 #endif
 }
+
+#if !defined(MAP_TOOLS_FAIL_THROWS)
+
+namespace {
+
+// A failed allocation anywhere, the C++ library's own included, ends the run as every
+// refusal does: one line, the cleanups (open reports written out, temporary files removed),
+// exit status 1. The handler allocates nothing: `fail` prints a fixed text.
+void out_of_memory() { fail("out of memory"); }
+
+// An exception no one catches (an allocation the library reports as std::bad_alloc or
+// std::length_error without asking the handler above, say) ends the run the same way
+// instead of aborting.
+void uncaught_exception() {
+    if (std::exception_ptr exception = std::current_exception()) {
+        try {
+            std::rethrow_exception(exception);
+        } catch (const std::bad_alloc&) {
+            fail("out of memory");
+        } catch (const std::length_error&) {
+            fail("out of memory");
+        } catch (const std::exception& error) {
+            fail("internal error: %s", error.what());
+        } catch (...) {
+        }
+    }
+    fail("internal error");
+}
+
+// Installed before main in every program, since every program links `fail`.
+[[maybe_unused]] const bool handlers_installed = [] {
+    std::set_new_handler(out_of_memory);
+    std::set_terminate(uncaught_exception);
+    return true;
+}();
+
+}  // namespace
+
+#endif

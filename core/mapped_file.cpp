@@ -69,7 +69,8 @@ void unmap_file(mapped_file& file) {
 
 bool open_mapped_file(const char* path, mapped_file& file) {
     file = mapped_file{};
-    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO opens at once (and then has nothing to map).
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return false;
     file.descriptor = descriptor;
     file.is_open = true;

@@ -6,6 +6,15 @@
 #include "fail.hpp"
 #include "fixed_format.hpp"
 
+#if defined(_WIN32)
+#include <filesystem>
+#include <system_error>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The reports open at one time; a program keeps a handful at most.
@@ -73,6 +82,32 @@ void finish_open_reports() {
     }
 }
 
+/// Creates or empties the report `name`, which must be a regular file or nothing: a symbolic
+/// link (which would lead the writes elsewhere), a FIFO (whose open would wait for a
+/// reader), a device or a folder is refused before anything is written, and the open never
+/// waits.
+std::FILE* create_report_file(const char* name) {
+#if defined(_WIN32)
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return nullptr;
+    return std::fopen(name, "wb");
+#else
+    const int descriptor = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0) return nullptr;
+    struct stat status;
+    const int flags = fcntl(descriptor, F_GETFL);
+    std::FILE* stream = nullptr;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && flags != -1 &&
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0 && ftruncate(descriptor, 0) == 0) {
+        stream = fdopen(descriptor, "wb");
+    }
+    if (stream == nullptr) close(descriptor);
+    return stream;
+#endif
+}
+
 void make_room(report_writer& report, std::size_t size) {
     if (sizeof report.buffer - report.used >= size) return;
     if (int error = write_buffer(report)) abandon_report(report, error);
@@ -85,7 +120,7 @@ bool open_report(report_writer& report, const char* name) {
     report.used = 0;
     report.sink = nullptr;
     report.sink_context = nullptr;
-    report.stream = std::fopen(name, "wb");
+    report.stream = create_report_file(name);
     if (report.stream == nullptr) return false;
     // The report's own buffer is the only one: each block goes to the file in one write.
     std::setvbuf(report.stream, nullptr, _IONBF, 0);

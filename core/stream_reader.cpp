@@ -6,6 +6,7 @@
 
 #include "byte_order.hpp"
 #include "fail.hpp"
+#include "file_io.hpp"
 
 #if defined(_WIN32)
 #define map_fseek _fseeki64
@@ -61,7 +62,7 @@ bool open_stream_reader(stream_reader& reader, const char* name) {
     reader.buffered = 0;
     reader.next = 0;
     reader.error = 0;
-    reader.file = std::fopen(name, "rb");
+    reader.file = open_input_file(name);
     if (reader.file == nullptr) return false;
     errno = 0;
     if (map_fseek(reader.file, 0, SEEK_END) != 0) fail("cannot read %s (%s)", name, std::strerror(errno));

@@ -28,6 +28,11 @@
 /// The outline file's name.
 inline constexpr const char* outline_file_name = "map.LCOV";
 
+/// The largest "map.LCOV" the road tool writes: 256 outlines (its road table) of 1024
+/// vertices (a road of 512 points). Readers read no more of the file, and counts that need
+/// more are refused as a file too short for them.
+inline constexpr std::size_t outline_file_max_bytes = 4 + 256 * (12 + 1024 * 8);
+
 inline constexpr std::int32_t outline_code = 10;
 inline constexpr unsigned char outline_bytes[4] = {0x80, 0x40, 0x00, 0x00};
 inline constexpr std::size_t outline_header_bytes = 12;

@@ -31,6 +31,11 @@
 // tool writes the header and the stretches as label text that ends in the line ending.
 
 inline constexpr std::size_t marker_header_bytes = 66;
+
+/// The most of a marker file that is read: far more than five value lines take, so that a
+/// device or an endless stream in a marker file's place costs no more than this. A value
+/// line that runs on past it is refused with a message naming the file.
+inline constexpr std::size_t marker_file_max_bytes = 1 << 20;
 inline constexpr std::size_t marker_gap_bytes = 16;
 
 /// A position read from a marker file, in whole metres.

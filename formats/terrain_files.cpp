@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "byte_order.hpp"
+#include "file_io.hpp"
 #include "mapped_file.hpp"
 
 std::span<const unsigned char> terrain_data;
@@ -141,7 +142,7 @@ bool load_terrain(problem_list& problems, terrain_progress progress) {
         add_problem(problems, format, name);
         return false;
     };
-    files.sector_file = std::fopen(sector_table_file_name, "rb");
+    files.sector_file = open_input_file(sector_table_file_name);
     if (files.sector_file == nullptr) return refuse("cannot open %s", sector_table_file_name);
     say(progress, "default.sec opened");
     if (!open_mapped_file(terrain_file_name, terrain_file))

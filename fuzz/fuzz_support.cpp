@@ -13,6 +13,7 @@
 // The real functions, reached through the linker's --wrap.
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
 extern "C" int __real_fclose(std::FILE* stream);
+extern "C" std::FILE* __real_fdopen(int descriptor, const char* mode);
 
 namespace {
 
@@ -98,6 +99,13 @@ void enter_scratch_directory(int* argc, char*** argv) {
 
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
     std::FILE* stream = __real_fopen(path, mode);
+    if (stream != nullptr && tracking) open_streams.push_back(stream);
+    return stream;
+}
+
+// The inputs are opened without waiting (open, then fdopen), so their streams come from here.
+extern "C" std::FILE* __wrap_fdopen(int descriptor, const char* mode) {
+    std::FILE* stream = __real_fdopen(descriptor, mode);
     if (stream != nullptr && tracking) open_streams.push_back(stream);
     return stream;
 }

@@ -33,7 +33,7 @@ void remove_scratch_file(const char* name);
 /// Stands for the end of a process around one input. A program that fails leaves the
 /// streams it has open to the process end, which closes them; a fuzz target goes on, so the
 /// streams that the stage code opens during an input and leaves open are closed when the
-/// scope ends. (Every target links with fopen and fclose wrapped to keep count.)
+/// scope ends. (Every target links with fopen, fdopen and fclose wrapped to keep count.)
 struct input_scope {
     input_scope();
     ~input_scope();

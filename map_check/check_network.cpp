@@ -167,7 +167,7 @@ void check_network_files(check_report& report, const map_extent& terrain) {
     node_table nodes;
     bool nodes_read = false;
     if (have_nodes && open_input(report, node_file_name)) {
-        problem_list problems = keep_going_list();
+        problem_list problems = problems_that_keep_going();
         read_node_table(network_input, nodes, problems);
         close_stream_reader(network_input);
         add_problem_errors(report, node_file_name, problems);
@@ -196,7 +196,7 @@ void check_network_files(check_report& report, const map_extent& terrain) {
     road_graph graph;
     bool graph_read = false;
     if (have_graph && open_input(report, graph_file_name)) {
-        problem_list problems = keep_going_list();
+        problem_list problems = problems_that_keep_going();
         read_road_graph(network_input, graph, road_graph_handlers{}, problems);
         close_stream_reader(network_input);
         add_problem_errors(report, graph_file_name, problems);
@@ -229,7 +229,7 @@ void check_network_files(check_report& report, const map_extent& terrain) {
         handlers.context = &check;
         handlers.on_count = check_path_count;
         handlers.on_path = check_path;
-        problem_list problems = keep_going_list();
+        problem_list problems = problems_that_keep_going();
         read_paths(network_input, paths, handlers, problems);
         close_stream_reader(network_input);
         stop_path_formatter();

@@ -48,9 +48,9 @@ std::string format_message(const char* format, ...) {
 std::string road_entry(std::int32_t road) { return "road " + std::to_string(road); }
 
 /// Reads a whole small input; false, with the program's error, when it cannot be read.
-bool read_input(check_report& report, const char* name, byte_buffer& bytes) {
+bool read_input(check_report& report, const char* name, byte_buffer& bytes, std::size_t max_bytes) {
     if (refuse_directory(report, name)) return false;
-    if (read_whole_file(name, name, bytes)) return true;
+    if (read_whole_file(name, name, bytes, max_bytes)) return true;
     set_summary(report, name, "not read");
     add_finding(report, name, severity::error, std::string("cannot open ") + name);
     return false;
@@ -109,7 +109,7 @@ void check_road_shape(check_report& report, const char* file, std::int32_t i, co
 /// road. Returns the count when the file has no problem, else -1.
 std::int32_t check_road_file(check_report& report, const char* file, const byte_buffer& bytes,
                              const map_extent& terrain) {
-    problem_list problems = keep_going_list();
+    problem_list problems = problems_that_keep_going();
     std::int64_t points = 0;
     extent_builder roads_extent;
     const std::int32_t count =
@@ -202,8 +202,8 @@ void compare_output(check_report& report, const char* name, const void* bytes, s
 void check_outline_file(check_report& report) {
     if (!file_present(outline_file_name)) return;
     byte_buffer bytes;
-    if (!read_input(report, outline_file_name, bytes)) return;
-    problem_list problems = keep_going_list();
+    if (!read_input(report, outline_file_name, bytes, outline_file_max_bytes)) return;
+    problem_list problems = problems_that_keep_going();
     const std::vector<outline_record> outlines = read_land_cover_outline(bytes, problems);
     std::size_t vertices = 0;
     for (const outline_record& outline : outlines) vertices += outline.vertices.size();
@@ -217,7 +217,7 @@ void check_outline_file(check_report& report) {
 
 /// road_outline's work without its console: the cuts, the quads, the two outputs compared.
 void check_outlines(check_report& report) {
-    problem_list cut_problems = keep_going_list();
+    problem_list cut_problems = problems_that_keep_going();
     const std::int32_t pieces = cut_roads_at_bridges(cut_problems);
     add_problem_errors(report, bridge_file_name, cut_problems);
     if (pieces < 0) {
@@ -264,7 +264,7 @@ void check_drive_files(check_report& report, const map_extent& terrain) {
     if (!std::filesystem::is_directory(drive_folder, error)) return;
     if (file_present(drive_road_file)) {
         byte_buffer bytes;
-        if (read_input(report, drive_road_file, bytes))
+        if (read_input(report, drive_road_file, bytes, road_file_max_bytes))
             check_road_file(report, drive_road_file, bytes, terrain);
     }
     for (int n = 0;; ++n) {
@@ -282,11 +282,11 @@ void check_drive_files(check_report& report, const map_extent& terrain) {
         }
         if (refuse_directory(report, path)) continue;
         text_stream stream;
-        if (!open_text_stream(path, stream)) {
+        if (!open_text_stream(path, stream, marker_file_max_bytes)) {
             add_finding(report, path, severity::error, std::string("cannot open ") + path, "");
             continue;
         }
-        problem_list problems = keep_going_list();
+        problem_list problems = problems_that_keep_going();
         const std::optional<marker_position> marker = read_marker_file(stream, path, problems);
         if (marker) {
             std::string summary = "marker " + std::to_string(n) + " at x " + std::to_string(marker->x) +
@@ -311,7 +311,7 @@ void check_road_files(check_report& report, const map_extent& terrain) {
     bool roads_loaded = false;
     if (file_present(road_file_name)) {
         byte_buffer bytes;
-        if (read_input(report, road_file_name, bytes) &&
+        if (read_input(report, road_file_name, bytes, road_file_max_bytes) &&
             check_road_file(report, road_file_name, bytes, terrain) >= 0) {
             decode_road_file(bytes);
             roads_loaded = true;
@@ -329,8 +329,8 @@ void check_road_files(check_report& report, const map_extent& terrain) {
     if (file_present(bridge_file_name)) {
         byte_buffer bytes;
         bridges_fine = false;
-        if (read_input(report, bridge_file_name, bytes)) {
-            problem_list problems = keep_going_list();
+        if (read_input(report, bridge_file_name, bytes, bridge_file_max_bytes)) {
+            problem_list problems = problems_that_keep_going();
             std::int32_t count =
                 read_bridge_file(bytes, problems, [](std::int32_t k, const bridge_file_entry& stored) {
                     bridges[k].end1 = bridge_end{stored.end1_x, 0.0f, stored.end1_z};

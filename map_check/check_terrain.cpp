@@ -79,7 +79,7 @@ void check_sector_objects(check_report& report, bool terrain_loaded) {
                 "sector row " + std::to_string(object.row) + ", column " + std::to_string(object.column));
             continue;
         }
-        problem_list problems = keep_going_list();
+        problem_list problems = problems_that_keep_going();
         const std::optional<sector_view> sector =
             check_sector(object.row, object.column, sector_check::triangles, problems);
         // A faulty sector is an error of terrain.ffp already; there is no object to compare.
@@ -114,7 +114,7 @@ map_extent check_terrain(check_report& report, const check_options& options) {
         if (file_present(name))
             set_summary(report, name, error ? "not read" : std::to_string(size) + " bytes");
     }
-    problem_list problems = keep_going_list();
+    problem_list problems = problems_that_keep_going();
     if (!load_terrain(problems, nullptr)) {
         // What sector_export and map_preview refuse: a missing file of the three, an empty or
         // cut one. The message names the file, or is the loader's own words.
@@ -139,7 +139,7 @@ map_extent check_terrain(check_report& report, const check_options& options) {
     std::uint64_t faulty = 0;
     int min_x = 0, max_x = 0, min_z = 0, max_z = 0;
     bool any_point = false;
-    problem_list sector_problems = keep_going_list();
+    problem_list sector_problems = problems_that_keep_going();
     for (int row = 0; row < row_count; ++row) {
         for (int column = 0; column < row_length; ++column) {
             const std::size_t before = sector_problems.messages.size();

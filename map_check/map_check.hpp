@@ -13,13 +13,6 @@ struct check_options {
     double unit_metres = 1.0;
 };
 
-/// A problem list that lets the readers go on after a fault.
-inline problem_list keep_going_list() {
-    problem_list problems;
-    problems.keep_going = true;
-    return problems;
-}
-
 /// The horizontal extent of the terrain's points, in metres.
 struct map_extent {
     bool known = false;

@@ -34,15 +34,15 @@ bool present(const char* name) {
 
 /// The whole file, which must be present: a file that cannot be opened after all ends the
 /// run with "cannot open <name>".
-byte_buffer read_input(const char* name) {
+byte_buffer read_input(const char* name, std::size_t max_bytes) {
     byte_buffer bytes;
-    if (!read_whole_file(name, name, bytes)) fail("cannot open %s", name);
+    if (!read_whole_file(name, name, bytes, max_bytes)) fail("cannot open %s", name);
     std::printf("%s opened\n", name);
     return bytes;
 }
 
 void read_roads(map_sources& sources) {
-    decode_road_file(read_input(road_file_name));
+    decode_road_file(read_input(road_file_name, road_file_max_bytes));
     sources.has_roads = true;
     for (std::int32_t i = 0; i < road_count; ++i) {
         source_road& road = sources.roads.emplace_back();
@@ -56,7 +56,7 @@ void read_roads(map_sources& sources) {
 void read_outlines(map_sources& sources) {
     problem_list problems;
     const std::vector<outline_record> outlines =
-        read_land_cover_outline(read_input(outline_file_name), problems);
+        read_land_cover_outline(read_input(outline_file_name, outline_file_max_bytes), problems);
     fail_on_problems(problems);
     sources.has_outlines = true;
     for (const outline_record& record : outlines) {
@@ -69,7 +69,7 @@ void read_outlines(map_sources& sources) {
 }
 
 void read_bridge_layer(map_sources& sources) {
-    decode_bridge_file(read_input(bridge_file_name));
+    decode_bridge_file(read_input(bridge_file_name, bridge_file_max_bytes));
     sources.has_bridges = true;
     for (std::int32_t k = 0; k < bridge_count; ++k) {
         const bridge_record& bridge = bridges[k];

@@ -33,15 +33,15 @@ void say_absent(const char* name) { std::printf("%s absent\n", name); }
 
 /// The whole file, which must be present: a file that cannot be opened after all ends the
 /// run with "cannot open <name>".
-byte_buffer read_input(const char* name) {
+byte_buffer read_input(const char* name, std::size_t max_bytes) {
     byte_buffer bytes;
-    if (!read_whole_file(name, name, bytes)) fail("cannot open %s", name);
+    if (!read_whole_file(name, name, bytes, max_bytes)) fail("cannot open %s", name);
     std::printf("%s opened\n", name);
     return bytes;
 }
 
 void read_roads(map_layers& layers) {
-    decode_road_file(read_input(road_file_name));
+    decode_road_file(read_input(road_file_name, road_file_max_bytes));
     layers.has_roads = true;
     for (std::int32_t i = 0; i < road_count; ++i) {
         map_polyline& road = layers.roads.emplace_back();
@@ -53,7 +53,7 @@ void read_roads(map_layers& layers) {
 void read_outlines(map_layers& layers) {
     problem_list problems;
     const std::vector<outline_record> outlines =
-        read_land_cover_outline(read_input(outline_file_name), problems);
+        read_land_cover_outline(read_input(outline_file_name, outline_file_max_bytes), problems);
     fail_on_problems(problems);
     layers.has_outlines = true;
     for (const outline_record& outline : outlines) {
@@ -65,7 +65,7 @@ void read_outlines(map_layers& layers) {
 }
 
 void read_bridge_layer(map_layers& layers) {
-    decode_bridge_file(read_input(bridge_file_name));
+    decode_bridge_file(read_input(bridge_file_name, bridge_file_max_bytes));
     layers.has_bridges = true;
     for (std::int32_t k = 0; k < bridge_count; ++k) {
         const bridge_record& bridge = bridges[k];

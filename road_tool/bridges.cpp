@@ -62,7 +62,7 @@ void print_points(const road_record& road) {
 
 bool read_bridges() {
     byte_buffer bytes;
-    if (!read_whole_file(bridge_file_name, bridge_file_name, bytes)) {
+    if (!read_whole_file(bridge_file_name, bridge_file_name, bytes, bridge_file_max_bytes)) {
         std::printf("cannot open %s\n", bridge_file_name);
         return false;
     }

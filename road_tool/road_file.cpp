@@ -12,7 +12,7 @@
 void load_road_file(const char* path, bool say_where) {
     std::printf("reading road file\n");
     byte_buffer bytes;
-    if (!read_whole_file(path, road_file_name, bytes)) {
+    if (!read_whole_file(path, road_file_name, bytes, road_file_max_bytes)) {
         if (say_where) fail("cannot open %s (%s: %s)", road_file_name, path, std::strerror(errno));
         fail("cannot open %s", road_file_name);
     }

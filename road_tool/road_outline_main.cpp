@@ -1,5 +1,6 @@
 #include "bridges.hpp"
 #include "command_line.hpp"
+#include "file_io.hpp"
 #include "land_cover_outline.hpp"
 #include "quad_log.hpp"
 #include "road_file.hpp"
@@ -20,6 +21,8 @@ const program_description program{
 int main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, program)) return 0;
     refuse_arguments(argc, argv, program);
+    // Both outputs are renamed into place together, once the run has succeeded.
+    hold_outputs();
     load_road_file(road_file_name);
     // Without "bridge.dat" the roads are cut at no bridge; the split still lists them.
     read_bridges();
@@ -27,5 +30,6 @@ int main(int argc, char** argv) {
     build_section_quads();
     write_quad_log();
     write_land_cover_outline();
+    commit_held_outputs();
     return 0;
 }

@@ -26,7 +26,8 @@ void read_screenshot_markers() {
                  max_markers);
         }
         text_stream stream;
-        if (!open_text_stream(path.c_str(), stream)) fail("cannot open %s", path.c_str());
+        if (!open_text_stream(path.c_str(), stream, marker_file_max_bytes))
+            fail("cannot open %s", path.c_str());
         std::printf("%s opened\n", path.c_str());
 
         problem_list problems;

@@ -190,14 +190,16 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     return files;
 }
 
-/// Names below `dir` that look like an output's temporary file ("x.tmp", "x.tmp1", ...).
+/// Names below `dir` that look like an output's temporary file (".x.tmp-PID-N", and the
+/// "x.tmp", "x.tmp1", ... of earlier versions).
 std::vector<std::string> temporary_files(const fs::path& dir) {
     std::vector<std::string> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         const std::size_t at = name.rfind(".tmp");
-        if (at != std::string::npos && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                                                   name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (at != std::string::npos &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 4, name.end(),
+                        [](char c) { return (c >= '0' && c <= '9') || c == '-'; })) {
             found.push_back(fs::relative(entry.path(), dir).generic_string());
         }
     }

@@ -194,6 +194,7 @@ std::string console_text(const std::string& bytes, const char* stream_name) {
 run_result run_program(const std::string& program, const fs::path& work_dir, const run_options& options) {
     // A file-size limit has no Windows equivalent; tests that need one skip themselves here.
     if (options.file_size_limit > 0) throw std::runtime_error("no file-size limit on Windows");
+    if (options.address_space_limit > 0) throw std::runtime_error("no address-space limit on Windows");
     temp_dir capture;
     fs::path out_path = capture.path / "stdout";
     fs::path err_path = capture.path / "stderr";
@@ -265,6 +266,11 @@ run_result run_program(const std::string& program, const fs::path& work_dir, con
             rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (options.address_space_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                         static_cast<rlim_t>(options.address_space_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : options.arguments)

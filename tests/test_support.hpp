@@ -78,6 +78,9 @@ struct run_options {
     /// ignored so that an over-long write fails with EFBIG instead of killing the program.
     /// POSIX only: Windows has no such limit, and a test that sets one skips itself there.
     long file_size_limit = 0;
+    /// When non-zero, the most address space the program may take (RLIMIT_AS), so that its
+    /// allocations fail. POSIX only, like the file-size limit.
+    long address_space_limit = 0;
 };
 
 /// Why a test of a full disk, which needs `run_options::file_size_limit`, cannot run here:

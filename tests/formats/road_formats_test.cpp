@@ -198,7 +198,7 @@ TEST(MarkerFileReader, ValuesAndProblems) {
         test::write_file(dir.path / "IMAGE000.TXT", test::marker_file_text(c.lines, "\r\n"));
         for (const bool keep_going : {false, true}) {
             text_stream stream;
-            ASSERT_TRUE(open_text_stream(path.c_str(), stream));
+            ASSERT_TRUE(open_text_stream(path.c_str(), stream, marker_file_max_bytes));
             problem_list problems;
             problems.keep_going = keep_going;
             const std::optional<marker_position> marker = read_marker_file(stream, "IMAGE000.TXT", problems);

@@ -76,7 +76,7 @@ std::vector<expected_layer> expected_layers(const fs::path& dir, double unit_met
     std::vector<expected_layer> layers;
     in_directory(dir, [&] {
         byte_buffer bytes;
-        ASSERT_TRUE(read_whole_file(road_file_name, road_file_name, bytes));
+        ASSERT_TRUE(read_whole_file(road_file_name, road_file_name, bytes, road_file_max_bytes));
         test::clear_road_table();
         decode_road_file(bytes);
         expected_layer& roads_layer = layers.emplace_back(expected_layer{"roads", wkbLineString, {}});
@@ -98,7 +98,7 @@ std::vector<expected_layer> expected_layers(const fs::path& dir, double unit_met
             roads_layer.features.push_back(feature);
         }
 
-        ASSERT_TRUE(read_whole_file(outline_file_name, outline_file_name, bytes));
+        ASSERT_TRUE(read_whole_file(outline_file_name, outline_file_name, bytes, outline_file_max_bytes));
         expected_layer& outlines_layer = layers.emplace_back(expected_layer{"outlines", wkbPolygon, {}});
         std::int64_t r = 0;
         for (const outline_record& record : test::read_outlines(bytes)) {
@@ -113,7 +113,7 @@ std::vector<expected_layer> expected_layers(const fs::path& dir, double unit_met
             outlines_layer.features.push_back(feature);
         }
 
-        ASSERT_TRUE(read_whole_file(bridge_file_name, bridge_file_name, bytes));
+        ASSERT_TRUE(read_whole_file(bridge_file_name, bridge_file_name, bytes, bridge_file_max_bytes));
         decode_bridge_file(bytes);
         expected_layer& bridges_layer = layers.emplace_back(expected_layer{"bridges", wkbLineString, {}});
         for (std::int32_t k = 0; k < bridge_count; ++k) {

@@ -162,18 +162,15 @@ TEST(RoadOutline, OutputFailuresKeepTheOldOutputs) {
         bool outline_is_a_folder;
         long file_size_limit;
         std::string console;
-        bool log_replaced;
     } cases[] = {
         {"corner beyond centimetres", far_east, false, 0,
          split + far_east_listing + far_east_listing +
              "The new road count is 1\nquad_points_text.log opened\n"
-             "map.LCOV: the outline of road 0 has a corner that cannot be stored in centimetres\n",
-         true},
+             "map.LCOV: the outline of road 0 has a corner that cannot be stored in centimetres\n"},
         {"outline name taken by a folder", bend, true, 0,
          split + bend_listing + bend_listing +
-             "The new road count is 1\nquad_points_text.log opened\nmap.LCOV\n",
-         true},
-        {"disk full", {zigzag}, false, 1600, "", false},
+             "The new road count is 1\nquad_points_text.log opened\nmap.LCOV\n"},
+        {"disk full", {zigzag}, false, 1600, ""},
     };
     bool skipped = false;
     for (const auto& c : cases) {
@@ -203,8 +200,9 @@ TEST(RoadOutline, OutputFailuresKeepTheOldOutputs) {
         } else {
             EXPECT_EQ(run.out, c.console);
         }
-        // The quad log is complete before the outline file is begun.
-        EXPECT_EQ(read_file(dir.path / "quad_points_text.log") != "old log\n", c.log_replaced);
+        // The two outputs are renamed into place together, only when both are complete: a
+        // failure on either leaves both old files as they were.
+        EXPECT_EQ(read_file(dir.path / "quad_points_text.log"), "old log\n");
         if (!c.outline_is_a_folder) {
             EXPECT_EQ(read_file(dir.path / "map.LCOV"), "old outline");
         }
