@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "byte_order.hpp"
 #include "fail.hpp"
@@ -17,9 +18,12 @@ struct byte_reader {
     const char* file_name;
 };
 
-inline byte_reader make_byte_reader(const byte_buffer& bytes, const char* file_name) {
+inline byte_reader make_byte_reader(std::span<const unsigned char> bytes, const char* file_name) {
     return byte_reader{bytes.data(), bytes.size(), 0, file_name};
 }
+
+/// Moves `count` bytes on; the caller has checked that they are there.
+inline void skip_checked_bytes(byte_reader& reader, std::size_t count) { reader.position += count; }
 
 inline std::size_t bytes_left(const byte_reader& reader) { return reader.size - reader.position; }
 

@@ -1,16 +1,14 @@
 #include "land_cover_outline.hpp"
 
+#include "byte_reader.hpp"
+
 std::vector<outline_record> read_land_cover_outline(std::span<const unsigned char> bytes,
                                                     problem_list& problems) {
     const char* name = outline_file_name;
     std::vector<outline_record> outlines;
-    std::size_t position = 0;
-    auto left = [&] { return bytes.size() - position; };
-    auto take = [&] {
-        const std::int32_t value = get_i32_le(bytes.data() + position);
-        position += 4;
-        return value;
-    };
+    byte_reader reader = make_byte_reader(bytes, name);
+    auto left = [&] { return bytes_left(reader); };
+    auto take = [&] { return take_i32_le(reader); };
     if (left() < 4) {
         add_problem(problems, "%s: file ends before the road count", name);
         return outlines;
@@ -33,7 +31,7 @@ std::vector<outline_record> read_land_cover_outline(std::span<const unsigned cha
         }
         outline_record outline;
         outline.code = take();
-        for (unsigned char& byte : outline.bytes) byte = bytes[position++];
+        for (unsigned char& byte : outline.bytes) byte = reader.data[reader.position++];
         const std::int32_t vertices = take();
         if (vertices < 0) {
             add_problem(problems, "%s: outline %d has a negative vertex count (%d)", name, r, vertices);

@@ -3,16 +3,14 @@
 #include <cmath>
 #include <memory>
 
+#include "byte_reader.hpp"
+
 std::int32_t read_road_file(std::span<const unsigned char> bytes, problem_list& problems,
                             const std::function<void(std::int32_t, const road_file_road&)>& visit) {
     const char* name = road_file_name;
-    std::size_t position = 0;
-    auto left = [&] { return bytes.size() - position; };
-    auto take = [&] {
-        const std::int32_t value = get_i32_le(bytes.data() + position);
-        position += 4;
-        return value;
-    };
+    byte_reader reader = make_byte_reader(bytes, name);
+    auto left = [&] { return bytes_left(reader); };
+    auto take = [&] { return take_i32_le(reader); };
     if (left() < 4) {
         add_problem(problems, "%s: file ends before the road count", name);
         return -1;
@@ -48,7 +46,7 @@ std::int32_t read_road_file(std::span<const unsigned char> bytes, problem_list& 
             add_problem(problems, "%s: road %d has %d points, more than the %d a road holds", name, i, points,
                         road_file_max_points);
             if (should_stop(problems) || cut_short) return count;
-            position += 8 * static_cast<std::size_t>(points);
+            skip_checked_bytes(reader, 8 * static_cast<std::size_t>(points));
             continue;
         }
         if (cut_short) {

@@ -324,16 +324,13 @@ std::optional<sector_view> check_sector(int row, int column, sector_check what, 
         return std::nullopt;
     }
 
-    std::size_t type_position = 0;
-    std::size_t first_entry = 0;
-    for (int k = 0; k < sector.number_of_polygons; ++k) {
-        const unsigned code = sector.polygon_codes[k];
-        if ((code & polygon_new_run_bit) != 0) ++type_position;
-        const unsigned vertex_count = code & polygon_vertex_count_bits;
-        if (vertex_count >= 3) {
-            // Surface numbers start at 1 and the surface list ends at 61: type 0 or a type
-            // past the table would name no surface, and readers of an object would then read
-            // past their surface list.
+    bool sound = true;
+    for_each_sector_polygon(
+        view, [&](int k, std::size_t type_position, std::size_t first_entry, unsigned vertex_count) {
+            if (!sound || vertex_count < 3) return;
+            // Surface numbers start at 1 and the surface list ends at 61: type 0 or a type past
+            // the table would name no surface, and readers of an object would then read past
+            // their surface list.
             const unsigned type = sector.type_runs[type_position];
             if (type < 1 || type > last_surface_type) {
                 add_problem(
@@ -341,7 +338,8 @@ std::optional<sector_view> check_sector(int row, int column, sector_check what, 
                     "terrain.ffp: polygon %d of sector row %d, column %d has terrain type %u, which names "
                     "no surface (types 1 to %u do)",
                     k, row, column, type, last_surface_type);
-                return std::nullopt;
+                sound = false;
+                return;
             }
             for (unsigned j = 0; j < vertex_count; ++j) {
                 const unsigned vertex = sector_vertex_entry(view, first_entry + j);
@@ -351,11 +349,11 @@ std::optional<sector_view> check_sector(int row, int column, sector_check what, 
                         "terrain.ffp: polygon %d of sector row %d, column %d uses point %u, but the sector "
                         "has only %d points",
                         k, row, column, vertex, sector.number_of_points);
-                    return std::nullopt;
+                    sound = false;
+                    return;
                 }
             }
-        }
-        first_entry += vertex_count;
-    }
+        });
+    if (!sound) return std::nullopt;
     return view;
 }

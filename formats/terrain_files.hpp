@@ -188,21 +188,34 @@ inline unsigned sector_vertex_entry(const sector_view& sector, std::size_t entry
 /// of n >= 3 vertices.
 std::uint32_t sector_triangle_count(const sector_view& sector);
 
-/// Calls `visit(type, a, b, c)` for every triangle of a sector checked with
-/// `sector_check::triangles`, in polygon order: the one place that cuts polygons into
-/// triangles. A fan type gives v0 v(i+1) v(i+2), a strip type vi v(i+1) v(i+2) for even i and
-/// vi v(i+2) v(i+1) for odd i, so that every triangle of a strip keeps one winding. The type
-/// position moves one entry on at each code with bit 7 set, before that polygon takes its
-/// type; the vertex lists are stepped over whether or not a polygon gives triangles.
+/// Walks the polygons of a sector whose polygon codes, vertex lists and type runs lie in the
+/// file, calling `visit(k, type_position, first_entry, vertex_count)` for polygon k: its
+/// entry in the type runs and the first entry of its vertex list. The type position moves
+/// one entry on at each code with bit 7 set, before that polygon takes its type; the vertex
+/// lists are stepped over whether or not a polygon gives triangles.
 template <typename visit_function>
-void for_each_sector_triangle(const sector_view& sector, visit_function visit) {
+void for_each_sector_polygon(const sector_view& sector, visit_function visit) {
     std::size_t type_position = 0;
     std::size_t first_entry = 0;
     for (int k = 0; k < sector.number_of_polygons; ++k) {
         const unsigned code = sector.polygon_codes[k];
         if ((code & polygon_new_run_bit) != 0) ++type_position;
         const unsigned vertex_count = code & polygon_vertex_count_bits;
-        if (vertex_count >= 3) {
+        visit(k, type_position, first_entry, vertex_count);
+        first_entry += vertex_count;
+    }
+}
+
+/// Calls `visit(type, a, b, c)` for every triangle of a sector checked with
+/// `sector_check::triangles`, in polygon order: the one place that cuts polygons into
+/// triangles. A polygon of n >= 3 vertices gives n - 2 triangles: a fan type gives v0 v(i+1)
+/// v(i+2), a strip type vi v(i+1) v(i+2) for even i and vi v(i+2) v(i+1) for odd i, so that
+/// every triangle of a strip keeps one winding.
+template <typename visit_function>
+void for_each_sector_triangle(const sector_view& sector, visit_function visit) {
+    for_each_sector_polygon(
+        sector, [&](int, std::size_t type_position, std::size_t first_entry, unsigned vertex_count) {
+            if (vertex_count < 3) return;
             const unsigned type = sector.type_runs[type_position];
             const bool is_strip = terrain_types[type].is_strip != 0;
             auto v = [&](unsigned j) { return sector_vertex_entry(sector, first_entry + j); };
@@ -215,9 +228,7 @@ void for_each_sector_triangle(const sector_view& sector, visit_function visit) {
                     visit(type, v(i), v(i + 2), v(i + 1));
                 }
             }
-        }
-        first_entry += vertex_count;
-    }
+        });
 }
 
 // The writers, for the sample map, the tests and the fuzz seeds. They lay the arrays out
