@@ -159,6 +159,11 @@ TEST(SampleMapDemo, EveryProgramRunsOnTheSampleMap) {
     }
     EXPECT_TRUE(read_file(map / "ROAD.log").ends_with(marker_road + "\n")) << read_file(map / "ROAD.log");
     EXPECT_TRUE(read_file(map / "ROAD.log").starts_with(std::to_string(roads.size() + 1) + " roads\n\n"));
+
+    // The whole terrain as glTF, and last the check of the whole folder, after road_outline
+    // has run again on the merged roads: nothing is wrong and nothing is stale.
+    EXPECT_TRUE(console("terrain_export").ends_with("3d terrain loaded ...\nterrain.glb opened ...\n"));
+    EXPECT_TRUE(console("map_check").ends_with("\n0 errors, 0 warnings\n")) << console("map_check");
 }
 
 }  // namespace
