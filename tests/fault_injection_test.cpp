@@ -25,14 +25,6 @@
 #include "formats/terrain_files.hpp"
 #include "test_support.hpp"
 
-#if !defined(_WIN32)
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -242,65 +234,6 @@ void expect_unchanged(const std::map<std::string, std::string>& before,
     }
 }
 
-#if !defined(_WIN32)
-/// Runs `program` as `run_program` does under a file-size limit, but with the console taken
-/// through pipes. The limit holds for every file a program writes, and `run_program` keeps
-/// the console in files: road_outline prints more than its "map.LCOV" holds, so there the
-/// console would be cut before the message this test looks for. A pipe has no size limit.
-test::run_result run_with_file_size_limit(const std::string& program, const fs::path& work_dir,
-                                          const std::vector<std::string>& arguments, long limit) {
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        dup2(out_pipe[1], STDOUT_FILENO);
-        dup2(err_pipe[1], STDERR_FILENO);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        close(err_pipe[0]);
-        close(err_pipe[1]);
-        if (chdir(work_dir.c_str()) != 0) _exit(126);
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit file_size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-        if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    test::run_result result{"", "", -1};
-    pollfd streams[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* texts[2] = {&result.out, &result.err};
-    int open_streams = 2;
-    while (open_streams > 0) {
-        if (poll(streams, 2, -1) < 0) throw std::runtime_error("poll failed");
-        for (int i = 0; i < 2; ++i) {
-            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-            char chunk[4096];
-            ssize_t got = read(streams[i].fd, chunk, sizeof chunk);
-            if (got > 0) {
-                texts[i]->append(chunk, static_cast<std::size_t>(got));
-            } else {
-                close(streams[i].fd);
-                streams[i].fd = -1;
-                --open_streams;
-            }
-        }
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
-    return result;
-}
-#endif
-
 /// A complete run without any fault: what the faulty runs are measured against.
 struct complete_run {
     std::string console;
@@ -359,7 +292,8 @@ void expect_failed_write_refused(const output_case& c, const complete_run& compl
     write_file(dir.path / c.output, "the output of an earlier run\n");
     const std::map<std::string, std::string> before = snapshot_all(c, dir.path);
 
-    test::run_result run = run_with_file_size_limit(c.path, dir.path, c.arguments, c.file_size_limit);
+    test::run_result run =
+        test::run_program(c.path, dir.path, {.arguments = c.arguments, .file_size_limit = c.file_size_limit});
 
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(last_line(run.out), "cannot write " + c.name + " (File too large)") << run.out;

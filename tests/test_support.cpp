@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 #else
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,20 +249,22 @@ run_result run_program(const std::string& program, const fs::path& work_dir, con
 #else
 
 run_result run_program(const std::string& program, const fs::path& work_dir, const run_options& options) {
-    // The captured streams live outside the working directory, which must show only what
-    // the program wrote.
-    temp_dir capture;
-    fs::path out_path = capture.path / "stdout";
-    fs::path err_path = capture.path / "stderr";
+    // The console comes through pipes, not files: a pipe is outside the working directory,
+    // which must show only what the program wrote, and a file-size limit does not cut it.
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
     std::fflush(nullptr);
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        FILE* out = std::fopen(out_path.c_str(), "wb");
-        FILE* err = std::fopen(err_path.c_str(), "wb");
-        if (out == nullptr || err == nullptr || chdir(work_dir.c_str()) != 0) _exit(126);
-        dup2(fileno(out), STDOUT_FILENO);
-        dup2(fileno(err), STDERR_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        close(err_pipe[0]);
+        close(err_pipe[1]);
+        if (chdir(work_dir.c_str()) != 0) _exit(126);
         if (options.file_size_limit > 0) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit limit{static_cast<rlim_t>(options.file_size_limit),
@@ -279,9 +283,36 @@ run_result run_program(const std::string& program, const fs::path& work_dir, con
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    run_result result{"", "", -1};
+    pollfd streams[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
+    int open_streams = 2;
+    while (open_streams > 0) {
+        if (poll(streams, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            char chunk[65536];
+            const ssize_t got = read(streams[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                texts[i]->append(chunk, static_cast<std::size_t>(got));
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else {
+                close(streams[i].fd);
+                streams[i].fd = -1;
+                --open_streams;
+            }
+        }
+    }
     int status = 0;
-    if (waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
-    run_result result{read_file(out_path), read_file(err_path), -1};
+    while (waitpid(child, &status, 0) != child) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
     return result;
