@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -463,11 +465,16 @@ TEST(MapCheck, RoadMergeRefusalsAreAmongItsErrors) {
         const std::string message = refusal(ROAD_MERGE_PATH, out.path, {});
         const test::run_result result = run_check(map);
         EXPECT_EQ(result.exit_code, 1) << result.out;
-        // road_merge names drive C: as its build spells it; map_check as the map folder's
-        // "drive_c".
+        // road_merge names drive C: as its build spells it (with backslashes on Windows);
+        // map_check as the map folder's "drive_c", with slashes.
         std::string expected = message;
-        const std::string drive = (map / "drive_c").string();
-        if (expected.rfind(drive, 0) == 0) expected = "drive_c" + expected.substr(drive.size());
+        const std::size_t path_end = expected.find(": ");
+        const std::size_t drive = expected.rfind("drive_c", path_end);
+        if (path_end != std::string::npos && drive != std::string::npos) {
+            std::string path = expected.substr(drive, path_end - drive);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            expected = path + expected.substr(path_end);
+        }
         EXPECT_EQ(finding_lines(result.out, "error", expected), 1) << expected << "\n" << result.out;
     }
     fs::remove_all(map);
