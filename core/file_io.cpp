@@ -9,6 +9,7 @@
 #include "fail.hpp"
 
 #if defined(_WIN32)
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -106,6 +107,13 @@ struct output_slot {
 };
 
 output_slot slots[max_outputs];
+
+// A program's own temporary files and folders besides the outputs' (`remove_on_signal`),
+// removed in order by the signal handler: a file is unlinked, a folder, by then empty, removed.
+constexpr int max_removals = 64;
+char removals[max_removals][max_path];
+volatile std::sig_atomic_t removal_count = 0;
+
 bool holding = false;
 bool unnamed_allowed = true;
 unsigned temporary_counter = 0;
@@ -119,6 +127,9 @@ extern "C" void remove_temporaries_on_signal(int signal_number) {
     const int saved_errno = errno;
     for (output_slot& slot : slots) {
         if (slot.named) unlink(slot.temporary);
+    }
+    for (int i = 0; i < removal_count; ++i) {
+        if (unlink(removals[i]) != 0) rmdir(removals[i]);
     }
     errno = saved_errno;
     // The handler was reset to the default on entry (SA_RESETHAND): the signal, raised
@@ -160,6 +171,9 @@ struct signals_held {
 extern "C" void remove_temporaries_on_signal(int signal_number) {
     for (output_slot& slot : slots) {
         if (slot.named) _unlink(slot.temporary);
+    }
+    for (int i = 0; i < removal_count; ++i) {
+        if (_unlink(removals[i]) != 0) _rmdir(removals[i]);
     }
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -528,4 +542,18 @@ void commit_held_outputs() {
         }
         release_slot(slot);
     }
+}
+
+bool remove_on_signal(const std::string& path) {
+    if (removal_count == max_removals || path.size() >= max_path) return false;
+    install_signal_cleanup();
+    signals_held held;
+    std::memcpy(removals[removal_count], path.c_str(), path.size() + 1);
+    removal_count = removal_count + 1;
+    return true;
+}
+
+void forget_removals_on_signal() {
+    signals_held held;
+    removal_count = 0;
 }

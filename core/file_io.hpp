@@ -71,6 +71,16 @@ void hold_outputs();
 /// Renames every held output into place, in the order they were opened.
 void commit_held_outputs();
 
+/// For a program that builds its output in a temporary place of its own (a library writes it
+/// by name): `path`, a file or a folder that is empty by then, is removed when SIGINT,
+/// SIGTERM or SIGHUP ends the run, after the paths given before it. False when the table of
+/// such paths (64) is full or the path too long.
+bool remove_on_signal(const std::string& path);
+
+/// Forgets every path given to `remove_on_signal`, once the program has removed or renamed
+/// them itself.
+void forget_removals_on_signal();
+
 /// From now on every temporary file is a named one, as on a system without unnamed files:
 /// for the tests of that way on a system that has them.
 void use_named_temporaries();

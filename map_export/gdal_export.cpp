@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fail.hpp"
+#include "file_io.hpp"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -85,6 +86,27 @@ void remove_temporary_folder() {
     std::error_code ignored;
     fs::remove_all(temporary_folder, ignored);
     temporary_folder.clear();
+    forget_removals_on_signal();
+}
+
+/// What a signal that ends the run removes: every file GDAL may have made in the temporary
+/// folder (the data set with SQLite's journals, or a file per layer with a shapefile's
+/// companions), the folders, then the temporary folder itself.
+void remove_temporaries_on_signal(const fs::path& temporary, const fs::path& built,
+                                  const export_target& target) {
+    if (target.one_file) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) remove_on_signal(built.string() + suffix);
+    } else {
+        for (const char* layer : layer_names) {
+            for (const char* extension :
+                 {target.layer_extension.c_str(), "shx", "dbf", "prj", "cpg", "qix"}) {
+                remove_on_signal((built / (std::string(layer) + "." + extension)).string());
+            }
+        }
+        remove_on_signal(built.string());
+    }
+    remove_on_signal((temporary / "replaced").string());
+    remove_on_signal(temporary.string());
 }
 
 std::string output_name;
@@ -602,6 +624,7 @@ void write_map_dataset(const map_sources& sources, const export_target& target, 
     temporary_folder = temporary.string();
     add_fail_cleanup(remove_temporary_folder);
     const fs::path built = temporary / output.filename();
+    remove_temporaries_on_signal(temporary, built, target);
 
     dataset_sink sink{&target, built, nullptr, nullptr, false};
     if (target.one_file) {

@@ -9,6 +9,7 @@
 #include <ogr_srs_api.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,13 @@
 #include "road_table.hpp"
 #include "stream_reader.hpp"
 #include "test_support.hpp"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -653,6 +661,52 @@ TEST(MapExportRun, ArgumentsAndFailedWrites) {
     run = run_program(map_export, dir.path, {.arguments = {"-h"}});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(run.out.starts_with("usage: map_export [--format DRIVER]")) << run.out;
+}
+
+// A run ended by a signal while GDAL writes into the temporary folder: the folder and all in
+// it go, the old data set stays, and the process ends by the signal.
+TEST(MapExportRun, ASignalLeavesNoTemporaryFolder) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "signals sent to a running program are a POSIX matter";
+#else
+    test::temp_dir dir;
+    ASSERT_EQ(run_program(SAMPLE_MAP_PATH, dir.path, {.arguments = {"map", "--scale", "300"}}).exit_code, 0);
+    const fs::path map = dir.path / "map";
+    test::write_file(map / "map.gpkg", "old data set\n");
+    const std::vector<std::string> before = test::file_names(map);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            if (chdir(map.c_str()) != 0) _exit(126);
+            execl(map_export.c_str(), map_export.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Until the data set is there in the temporary folder.
+        bool writing = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!writing && std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (const fs::directory_entry& entry : fs::directory_iterator(map, error)) {
+                if (entry.path().filename().string().starts_with("map.gpkg.tmp-") &&
+                    fs::exists(entry.path() / "map.gpkg", error))
+                    writing = true;
+            }
+        }
+        ASSERT_TRUE(writing) << "the run never got to its data set";
+        kill(child, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;  // it was done first
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_EQ(test::read_file(map / "map.gpkg"), "old data set\n");
+        EXPECT_EQ(test::file_names(map), before);
+    }
+#endif
 }
 
 }  // namespace
