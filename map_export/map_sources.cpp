@@ -19,30 +19,15 @@
 #include "formats/terrain_types.hpp"
 #include "point_distance.hpp"
 #include "problems.hpp"
+#include "program_inputs.hpp"
 #include "road_file.hpp"
 #include "road_table.hpp"
 #include "stream_reader.hpp"
 
 namespace {
 
-/// Present is anything by that name, or a name the file system cannot answer for: the
-/// reader then says what is wrong with it.
-bool present(const char* name) {
-    std::error_code error;
-    return std::filesystem::exists(name, error) || error;
-}
-
-/// The whole file, which must be present: a file that cannot be opened after all ends the
-/// run with "cannot open <name>".
-byte_buffer read_input(const char* name, std::size_t max_bytes) {
-    byte_buffer bytes;
-    if (!read_whole_file(name, name, bytes, max_bytes)) fail("cannot open %s", name);
-    std::printf("%s opened\n", name);
-    return bytes;
-}
-
 void read_roads(map_sources& sources) {
-    decode_road_file(read_input(road_file_name, road_file_max_bytes));
+    decode_road_file(read_input_file(road_file_name, road_file_max_bytes));
     sources.has_roads = true;
     for (std::int32_t i = 0; i < road_count; ++i) {
         source_road& road = sources.roads.emplace_back();
@@ -56,7 +41,7 @@ void read_roads(map_sources& sources) {
 void read_outlines(map_sources& sources) {
     problem_list problems;
     const std::vector<outline_record> outlines =
-        read_land_cover_outline(read_input(outline_file_name, outline_file_max_bytes), problems);
+        read_land_cover_outline(read_input_file(outline_file_name, outline_file_max_bytes), problems);
     fail_on_problems(problems);
     sources.has_outlines = true;
     for (const outline_record& record : outlines) {
@@ -69,7 +54,7 @@ void read_outlines(map_sources& sources) {
 }
 
 void read_bridge_layer(map_sources& sources) {
-    decode_bridge_file(read_input(bridge_file_name, bridge_file_max_bytes));
+    decode_bridge_file(read_input_file(bridge_file_name, bridge_file_max_bytes));
     sources.has_bridges = true;
     for (std::int32_t k = 0; k < bridge_count; ++k) {
         const bridge_record& bridge = bridges[k];
@@ -81,13 +66,8 @@ void read_bridge_layer(map_sources& sources) {
 /// finds ends the run.
 stream_reader network_input;
 
-void open_network_input(const char* name) {
-    if (!open_stream_reader(network_input, name)) fail("cannot open %s", name);
-    std::printf("%s opened\n", name);
-}
-
 void read_nodes(map_sources& sources) {
-    open_network_input(node_file_name);
+    open_input_stream(node_file_name, network_input);
     node_table nodes;
     problem_list problems;
     read_node_table(network_input, nodes, problems);
@@ -104,7 +84,7 @@ void read_nodes(map_sources& sources) {
 path_table paths;
 
 void read_paths(map_sources& sources) {
-    open_network_input(path_file_name);
+    open_input_stream(path_file_name, network_input);
     problem_list problems;
     ::read_paths(network_input, paths, path_handlers{}, problems);
     fail_on_problems(problems);
@@ -115,7 +95,7 @@ void read_paths(map_sources& sources) {
 }
 
 void read_road_graph(map_sources& sources) {
-    open_network_input(graph_file_name);
+    open_input_stream(graph_file_name, network_input);
     road_graph graph;
     problem_list problems;
     ::read_road_graph(network_input, graph, road_graph_handlers{}, problems);
@@ -206,29 +186,12 @@ map_sources read_map_sources() {
          {single_input{road_file_name, read_roads}, single_input{outline_file_name, read_outlines},
           single_input{bridge_file_name, read_bridge_layer}, single_input{node_file_name, read_nodes},
           single_input{path_file_name, read_paths}, single_input{graph_file_name, read_road_graph}}) {
-        if (present(input.name)) {
-            input.read(sources);
-        } else {
-            std::printf("%s absent\n", input.name);
-        }
+        if (announce_optional_input(input.name)) input.read(sources);
     }
 
     // The terrain loader needs all three files.
     const char* const terrain_names[] = {sector_table_file_name, terrain_file_name, rgb_file_name};
-    bool whole_terrain = true;
-    for (const char* name : terrain_names) whole_terrain = whole_terrain && present(name);
-    if (whole_terrain) {
-        read_terrain(sources);
-    } else {
-        for (const char* name : terrain_names) {
-            if (present(name)) {
-                std::printf("%s not read: the terrain needs %s, %s and %s\n", name, sector_table_file_name,
-                            terrain_file_name, rgb_file_name);
-            } else {
-                std::printf("%s absent\n", name);
-            }
-        }
-    }
+    if (announce_input_trio(terrain_names, "terrain")) read_terrain(sources);
 
     if (!sources.has_roads && !sources.has_outlines && !sources.has_bridges && !sources.has_nodes &&
         !sources.has_paths && !sources.has_road_graph && !sources.has_terrain) {

@@ -16,32 +16,15 @@
 #include "formats/network_files.hpp"
 #include "formats/terrain_files.hpp"
 #include "problems.hpp"
+#include "program_inputs.hpp"
 #include "road_file.hpp"
 #include "road_table.hpp"
 #include "terrain_raster.hpp"
 
 namespace {
 
-/// Present is anything by that name, or a name the file system cannot answer for: the
-/// reader then says what is wrong with it.
-bool present(const char* name) {
-    std::error_code error;
-    return std::filesystem::exists(name, error) || error;
-}
-
-void say_absent(const char* name) { std::printf("%s absent\n", name); }
-
-/// The whole file, which must be present: a file that cannot be opened after all ends the
-/// run with "cannot open <name>".
-byte_buffer read_input(const char* name, std::size_t max_bytes) {
-    byte_buffer bytes;
-    if (!read_whole_file(name, name, bytes, max_bytes)) fail("cannot open %s", name);
-    std::printf("%s opened\n", name);
-    return bytes;
-}
-
 void read_roads(map_layers& layers) {
-    decode_road_file(read_input(road_file_name, road_file_max_bytes));
+    decode_road_file(read_input_file(road_file_name, road_file_max_bytes));
     layers.has_roads = true;
     for (std::int32_t i = 0; i < road_count; ++i) {
         map_polyline& road = layers.roads.emplace_back();
@@ -53,7 +36,7 @@ void read_roads(map_layers& layers) {
 void read_outlines(map_layers& layers) {
     problem_list problems;
     const std::vector<outline_record> outlines =
-        read_land_cover_outline(read_input(outline_file_name, outline_file_max_bytes), problems);
+        read_land_cover_outline(read_input_file(outline_file_name, outline_file_max_bytes), problems);
     fail_on_problems(problems);
     layers.has_outlines = true;
     for (const outline_record& outline : outlines) {
@@ -65,7 +48,7 @@ void read_outlines(map_layers& layers) {
 }
 
 void read_bridge_layer(map_layers& layers) {
-    decode_bridge_file(read_input(bridge_file_name, bridge_file_max_bytes));
+    decode_bridge_file(read_input_file(bridge_file_name, bridge_file_max_bytes));
     layers.has_bridges = true;
     for (std::int32_t k = 0; k < bridge_count; ++k) {
         const bridge_record& bridge = bridges[k];
@@ -82,17 +65,10 @@ void say_left_out(const char* name, std::size_t count, const char* what) {
     if (count > 0) std::printf("%s: %s left out, not finite: %zu\n", name, what, count);
 }
 
-/// The network's files are read through a buffer, not whole; the first problem the reader
-/// finds ends the run.
-void open_network_input(const char* name, stream_reader& reader) {
-    if (!open_stream_reader(reader, name)) fail("cannot open %s", name);
-    std::printf("%s opened\n", name);
-}
-
 stream_reader network_input;
 
 void read_nodes(map_layers& layers) {
-    open_network_input(node_file_name, network_input);
+    open_input_stream(node_file_name, network_input);
     node_table nodes;
     problem_list problems;
     read_node_table(network_input, nodes, problems);
@@ -112,7 +88,7 @@ void read_nodes(map_layers& layers) {
 }
 
 void read_paths(map_layers& layers) {
-    open_network_input(path_file_name, network_input);
+    open_input_stream(path_file_name, network_input);
     path_table paths;
     problem_list problems;
     ::read_paths(network_input, paths, path_handlers{}, problems);
@@ -229,29 +205,12 @@ map_layers read_map_layers() {
          {single_input{road_file_name, read_roads}, single_input{outline_file_name, read_outlines},
           single_input{bridge_file_name, read_bridge_layer}, single_input{node_file_name, read_nodes},
           single_input{path_file_name, read_paths}}) {
-        if (present(input.name)) {
-            input.read(layers);
-        } else {
-            say_absent(input.name);
-        }
+        if (announce_optional_input(input.name)) input.read(layers);
     }
 
     // The terrain loader needs all three files.
     const char* const terrain_names[] = {sector_table_file_name, terrain_file_name, rgb_file_name};
-    bool whole_terrain = true;
-    for (const char* name : terrain_names) whole_terrain = whole_terrain && present(name);
-    if (whole_terrain) {
-        read_terrain(layers);
-    } else {
-        for (const char* name : terrain_names) {
-            if (present(name)) {
-                std::printf("%s not read: the terrain needs %s, %s and %s\n", name, sector_table_file_name,
-                            terrain_file_name, rgb_file_name);
-            } else {
-                say_absent(name);
-            }
-        }
-    }
+    if (announce_input_trio(terrain_names, "terrain")) read_terrain(layers);
 
     if (!layers.has_roads && !layers.has_outlines && !layers.has_bridges && !layers.has_nodes &&
         !layers.has_paths && !layers.has_terrain) {

@@ -8,6 +8,7 @@
 #include "helper_thread.hpp"
 #include "point_distance.hpp"
 #include "problems.hpp"
+#include "program_inputs.hpp"
 #include "report_files.hpp"
 
 report_writer node_report;
@@ -153,7 +154,7 @@ void open_node_and_path_reports() {
 }
 
 void write_node_report() {
-    open_network_input(node_file_name, node_input);
+    open_input_stream(node_file_name, node_input);
     problem_list problems;
     read_node_table(node_input, nodes, problems);
     fail_on_problems(problems);
@@ -163,7 +164,7 @@ void write_node_report() {
 }
 
 void write_path_report() {
-    open_network_input(path_file_name, path_input);
+    open_input_stream(path_file_name, path_input);
     problem_list problems;
     path_handlers handlers;
     handlers.on_count = report_path_count;

@@ -3,6 +3,7 @@
 #include "fail.hpp"
 #include "formats/road_graph_file.hpp"
 #include "problems.hpp"
+#include "program_inputs.hpp"
 #include "report_files.hpp"
 
 report_writer graph_report;
@@ -49,7 +50,7 @@ void report_road_node(void*, std::int32_t k, const graph_node& record) {
 }
 
 int write_road_graph_report() {
-    open_network_input(graph_file_name, graph_input);
+    open_input_stream(graph_file_name, graph_input);
     // Created as soon as "roads.dat" is open, whatever the rest of it holds.
     open_network_report(graph_report, graph_report_name);
 
