@@ -57,7 +57,7 @@ bool finite_point(const network_point& point) { return std::isfinite(point.x) &&
 /// Starts comparing the report `name` with its file, when there is one: the report's writer
 /// goes to the comparing sink.
 bool start_report_comparison(report_writer& writer, const char* name) {
-    if (!file_present(name) || !begin_comparison(report_comparison, name)) return false;
+    if (!input_present(name) || !begin_comparison(report_comparison, name)) return false;
     open_report_to_sink(writer, name, compare_sink, &report_comparison);
     return true;
 }
@@ -150,9 +150,9 @@ void check_graph_links(check_report& report, const road_graph& graph) {
 }  // namespace
 
 void check_network_files(check_report& report, const map_extent& terrain) {
-    const bool have_nodes = file_present(node_file_name);
-    const bool have_paths = file_present(path_file_name);
-    const bool have_graph = file_present(graph_file_name);
+    const bool have_nodes = input_present(node_file_name);
+    const bool have_paths = input_present(path_file_name);
+    const bool have_graph = input_present(graph_file_name);
     if (!have_nodes && !have_paths && !have_graph) return;
     // road_net_report needs all three; its reports are compared only when it would complete.
     bool all_fine = have_nodes && have_paths && have_graph;
@@ -266,7 +266,7 @@ void check_network_files(check_report& report, const map_extent& terrain) {
         finish_report_comparison(report, graph_report, graph_report_name, "roads.dat");
     }
     for (const char* name : {node_report_name, path_report_name, graph_report_name}) {
-        if (!file_present(name)) continue;
+        if (!input_present(name)) continue;
         std::string summary = size_text(name);
         if (!all_fine) summary += ", not compared: road_net_report would refuse its inputs";
         if (section_of(report, name).summary.empty()) set_summary(report, name, summary);

@@ -192,7 +192,7 @@ void summarize_size(check_report& report, const char* name, const char* note) {
 /// Compares a derived text with its file; a mismatch names the program to run again.
 void compare_output(check_report& report, const char* name, const void* bytes, std::size_t size,
                     const char* inputs, const char* program) {
-    if (!file_present(name)) return;
+    if (!input_present(name)) return;
     summarize_size(report, name, "");
     if (file_holds(name, bytes, size)) return;
     add_finding(report, name, severity::warning,
@@ -200,7 +200,7 @@ void compare_output(check_report& report, const char* name, const void* bytes, s
 }
 
 void check_outline_file(check_report& report) {
-    if (!file_present(outline_file_name)) return;
+    if (!input_present(outline_file_name)) return;
     byte_buffer bytes;
     if (!read_input(report, outline_file_name, bytes, outline_file_max_bytes)) return;
     problem_list problems = problems_that_keep_going();
@@ -222,7 +222,7 @@ void check_outlines(check_report& report) {
     add_problem_errors(report, bridge_file_name, cut_problems);
     if (pieces < 0) {
         for (const char* name : {quad_log_name, outline_file_name}) {
-            if (file_present(name))
+            if (input_present(name))
                 summarize_size(report, name, ", not compared: road_outline would refuse its inputs");
         }
         return;
@@ -262,7 +262,7 @@ void check_outlines(check_report& report) {
 void check_drive_files(check_report& report, const map_extent& terrain) {
     std::error_code error;
     if (!std::filesystem::is_directory(drive_folder, error)) return;
-    if (file_present(drive_road_file)) {
+    if (input_present(drive_road_file)) {
         byte_buffer bytes;
         if (read_input(report, drive_road_file, bytes, road_file_max_bytes))
             check_road_file(report, drive_road_file, bytes, terrain);
@@ -309,7 +309,7 @@ void check_drive_files(check_report& report, const map_extent& terrain) {
 
 void check_road_files(check_report& report, const map_extent& terrain) {
     bool roads_loaded = false;
-    if (file_present(road_file_name)) {
+    if (input_present(road_file_name)) {
         byte_buffer bytes;
         if (read_input(report, road_file_name, bytes, road_file_max_bytes) &&
             check_road_file(report, road_file_name, bytes, terrain) >= 0) {
@@ -320,13 +320,13 @@ void check_road_files(check_report& report, const map_extent& terrain) {
     if (roads_loaded) {
         const std::string road_log = format_road_log();
         compare_output(report, road_log_name, road_log.data(), road_log.size(), "Grand.ROAD", "road_report");
-    } else if (file_present(road_log_name)) {
+    } else if (input_present(road_log_name)) {
         summarize_size(report, road_log_name, ", not compared: road_report would refuse its input");
     }
 
     bool bridges_read = false;
     bool bridges_fine = true;
-    if (file_present(bridge_file_name)) {
+    if (input_present(bridge_file_name)) {
         byte_buffer bytes;
         bridges_fine = false;
         if (read_input(report, bridge_file_name, bytes, bridge_file_max_bytes)) {
@@ -355,7 +355,7 @@ void check_road_files(check_report& report, const map_extent& terrain) {
     } else {
         // Nothing to compare with: road_outline would refuse its inputs.
         for (const char* name : {quad_log_name, outline_file_name}) {
-            if (file_present(name))
+            if (input_present(name))
                 summarize_size(report, name, ", not compared: road_outline would refuse its inputs");
         }
     }

@@ -102,7 +102,7 @@ map_extent check_terrain(check_report& report, const check_options& options) {
     const char* names[] = {sector_table_file_name, terrain_file_name, rgb_file_name};
     int present = 0;
     for (const char* name : names) {
-        if (file_present(name)) ++present;
+        if (input_present(name)) ++present;
     }
     if (present == 0) {
         check_sector_objects(report, false);
@@ -111,7 +111,7 @@ map_extent check_terrain(check_report& report, const check_options& options) {
     for (const char* name : names) {
         std::error_code error;
         const auto size = std::filesystem::file_size(name, error);
-        if (file_present(name))
+        if (input_present(name))
             set_summary(report, name, error ? "not read" : std::to_string(size) + " bytes");
     }
     problem_list problems = problems_that_keep_going();

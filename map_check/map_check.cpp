@@ -8,11 +8,6 @@
 #include <filesystem>
 #include <system_error>
 
-bool file_present(const char* name) {
-    std::error_code error;
-    return std::filesystem::exists(name, error) || error;
-}
-
 bool refuse_directory(check_report& report, const char* name) {
     std::error_code error;
     if (!std::filesystem::is_directory(name, error)) return false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "findings.hpp"
+#include "program_inputs.hpp"
 
 // map_check: reads every map file in the working folder through the formats' readers and the
 // tools' own stages, with lists that keep going, and finds every problem. It writes nothing:
