@@ -18,7 +18,9 @@ const program_description program = {
     "GDAL, by default \"map.gpkg\" (GeoPackage). --format names a GDAL vector driver (GPKG,\n"
     "GeoJSON, FlatGeobuf, \"ESRI Shapefile\", CSV, KML, ...); otherwise OUTPUT's extension picks\n"
     "it. A format of one layer per file writes a folder of one file per layer. Terrain positions\n"
-    "are terrain units times --unit-metres (default 1). See README.md, section map_export.\n"};
+    "are terrain units times --unit-metres (default 1).\n"
+    "Messages go to standard output; exit status 0, or 1 after one message.\n"
+    "More in README.md, section map_export.\n"};
 
 double unit_argument(const char* text) {
     errno = 0;
@@ -47,9 +49,8 @@ int main(int argc, char** argv) {
             } else {
                 unit_metres = unit_argument(argv[++i]);
             }
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            fail("unknown option %s", argv[i]);
-        } else if (have_output || argument.empty()) {
+        } else if ((argument.size() > 1 && argument[0] == '-') || have_output || argument.empty()) {
+            // An option it does not know, or a second output.
             fail("%s", program.usage);
         } else {
             output = argument;

@@ -13,7 +13,9 @@ const program_description program = {
     "sector to RRRxCCC.glb, or the rectangle of sectors between two corners to\n"
     "RRRxCCC-RRRxCCC.glb. Reads default.sec, terrain.ffp and default.rgb in the current folder.\n"
     "Positions are in metres with +Y up; --unit-metres X gives the metres of one terrain unit\n"
-    "on x and z (default 1). See README.md.\n",
+    "on x and z (default 1).\n"
+    "Messages go to standard output; exit status 0, or 1 after one message.\n"
+    "More in README.md, section terrain_export.\n",
 };
 
 }  // namespace
