@@ -271,6 +271,24 @@ std::string sector_name(int row, int column) {
     return name;
 }
 
+sector_span sector_span_of(const sector_view& sector) {
+    sector_span span{true, 0, 0, 0, 0};
+    if (sector.number_of_points == 0) return span;
+    // Only the positions: a pass over the points of every sector of a large map.
+    const unsigned char* xz = sector.point_xz;
+    span = {false, static_cast<std::int16_t>(get_u16_le(xz)), static_cast<std::int16_t>(get_u16_le(xz)),
+            static_cast<std::int16_t>(get_u16_le(xz + 2)), static_cast<std::int16_t>(get_u16_le(xz + 2))};
+    for (std::size_t i = 1; i < sector.number_of_points; ++i) {
+        const int x = static_cast<std::int16_t>(get_u16_le(xz + 4 * i));
+        const int z = static_cast<std::int16_t>(get_u16_le(xz + 4 * i + 2));
+        span.min_x = x < span.min_x ? x : span.min_x;
+        span.max_x = x > span.max_x ? x : span.max_x;
+        span.min_z = z < span.min_z ? z : span.min_z;
+        span.max_z = z > span.max_z ? z : span.max_z;
+    }
+    return span;
+}
+
 std::uint32_t sector_triangle_count(const sector_view& sector) {
     std::uint32_t triangles = 0;
     for (int k = 0; k < sector.number_of_polygons; ++k) {
@@ -341,8 +359,12 @@ std::optional<sector_view> check_sector(int row, int column, sector_check what, 
                 sound = false;
                 return;
             }
+            // The entry size decided once a polygon, not once a vertex: every vertex of every
+            // sector of a large map passes here.
+            const bool byte_entries = sector_vertex_entry_size(points) == 1;
+            const unsigned char* entries = sector.vertex_indices + first_entry * (byte_entries ? 1 : 2);
             for (unsigned j = 0; j < vertex_count; ++j) {
-                const unsigned vertex = sector_vertex_entry(view, first_entry + j);
+                const unsigned vertex = byte_entries ? entries[j] : get_u16_le(entries + 2 * j);
                 if (vertex >= points) {
                     add_problem(
                         problems,

@@ -178,6 +178,17 @@ inline std::size_t sector_vertex_entry_size(std::size_t number_of_points) {
     return number_of_points <= 256 ? 1 : 2;
 }
 
+/// The rectangle a checked sector's points span, in terrain units; `empty` for a sector
+/// without points.
+struct sector_span {
+    bool empty;
+    int min_x;
+    int max_x;
+    int min_z;
+    int max_z;
+};
+sector_span sector_span_of(const sector_view& sector);
+
 /// Point number `entry` of the sector's vertex lists.
 inline unsigned sector_vertex_entry(const sector_view& sector, std::size_t entry) {
     if (sector_vertex_entry_size(sector.number_of_points) == 1) return sector.vertex_indices[entry];

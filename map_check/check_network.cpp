@@ -74,7 +74,6 @@ void finish_report_comparison(check_report& report, report_writer& writer, const
 /// What the path reader hands over, checked as it comes and sent on to the report.
 struct path_check {
     check_report* report;
-    const map_extent* terrain;
     std::int32_t node_count;  // -1 when "ROADS.NDE" gives none
     bool reporting;
     std::uint64_t points;
@@ -101,20 +100,8 @@ void check_path(void* context, std::int32_t p, const path_record& path) {
                         entry);
         }
     }
-    std::int32_t outside = 0;
-    std::int32_t first = -1;
     for (std::int32_t i = 0; i < path.count; ++i) {
-        const network_point& point = path.points[i];
-        if (finite_point(point)) check.extent.add(point.x, point.z);
-        if (finite_point(point) && inside_extent(*check.terrain, point.x, point.z)) continue;
-        if (outside++ == 0) first = i;
-    }
-    if (outside > 0) {
-        add_finding(*check.report, path_file_name, severity::warning,
-                    message_text("%s: path %d has %d point%s outside the terrain (%s), the first point %d",
-                                 path_file_name, p, outside, outside == 1 ? "" : "s",
-                                 describe_extent(*check.terrain).c_str(), first),
-                    entry);
+        if (finite_point(path.points[i])) check.extent.add(path.points[i].x, path.points[i].z);
     }
 }
 
@@ -149,7 +136,7 @@ void check_graph_links(check_report& report, const road_graph& graph) {
 
 }  // namespace
 
-void check_network_files(check_report& report, const map_extent& terrain) {
+void check_network_files(check_report& report, network_points& points) {
     const bool have_nodes = input_present(node_file_name);
     const bool have_paths = input_present(path_file_name);
     const bool have_graph = input_present(graph_file_name);
@@ -163,8 +150,8 @@ void check_network_files(check_report& report, const map_extent& terrain) {
         if (!present) add_finding(report, name, severity::error, std::string("cannot open ") + name, "");
     }
 
-    // "ROADS.NDE", its points against the terrain, its report.
-    node_table nodes;
+    // "ROADS.NDE" and its report; its points are measured against the terrain later.
+    node_table& nodes = points.nodes;
     bool nodes_read = false;
     if (have_nodes && open_input(report, node_file_name)) {
         problem_list problems = problems_that_keep_going();
@@ -176,13 +163,7 @@ void check_network_files(check_report& report, const map_extent& terrain) {
             nodes_read = true;
             extent_builder extent;
             for (std::int32_t k = 0; k < nodes.count; ++k) {
-                const network_point& point = nodes.positions[k];
-                if (finite_point(point)) extent.add(point.x, point.z);
-                if (finite_point(point) && inside_extent(terrain, point.x, point.z)) continue;
-                add_finding(report, node_file_name, severity::warning,
-                            message_text("%s: node position %d lies outside the terrain (%s)", node_file_name,
-                                         k, describe_extent(terrain).c_str()),
-                            "node position " + std::to_string(k));
+                if (finite_point(nodes.positions[k])) extent.add(nodes.positions[k].x, nodes.positions[k].z);
             }
             summary += ", " + std::to_string(nodes.count) + " nodes";
             if (extent.extent.known) summary += ", " + describe_extent(extent.extent);
@@ -219,11 +200,12 @@ void check_network_files(check_report& report, const map_extent& terrain) {
     all_fine = all_fine && graph_read;
 
     // "ROADS.WP" in one pass: every path checked and, when the inputs are sound, sent to the
-    // path report's comparison as the reader hands it over.
-    path_table paths;
+    // path report's comparison as the reader hands it over; its points are measured against
+    // the terrain later.
+    path_table& paths = points.paths;
     bool paths_read = false;
     if (have_paths && open_input(report, path_file_name)) {
-        path_check check{&report, &terrain, nodes_read ? nodes.count : -1, false, 0, {}};
+        path_check check{&report, nodes_read ? nodes.count : -1, false, 0, {}};
         check.reporting = all_fine && start_report_comparison(path_report, path_report_name);
         path_handlers handlers;
         handlers.context = &check;
@@ -250,7 +232,7 @@ void check_network_files(check_report& report, const map_extent& terrain) {
                 end_comparison(report_comparison);
             }
         }
-        free_path_table(paths);
+        if (!paths_read) free_path_table(paths);
     }
     all_fine = all_fine && paths_read;
 
@@ -271,6 +253,37 @@ void check_network_files(check_report& report, const map_extent& terrain) {
         if (!all_fine) summary += ", not compared: road_net_report would refuse its inputs";
         if (section_of(report, name).summary.empty()) set_summary(report, name, summary);
     }
-    free_node_table(nodes);
+    if (!nodes_read) free_node_table(nodes);
     free_road_graph(graph);
+}
+
+void check_network_points(check_report& report, network_points& points, const map_extent& terrain) {
+    const node_table& nodes = points.nodes;
+    for (std::int32_t k = 0; k < nodes.count; ++k) {
+        const network_point& point = nodes.positions[k];
+        if (finite_point(point) && inside_extent(terrain, point.x, point.z)) continue;
+        add_finding(report, node_file_name, severity::warning,
+                    message_text("%s: node position %d lies outside the terrain (%s)", node_file_name, k,
+                                 describe_extent(terrain).c_str()),
+                    "node position " + std::to_string(k));
+    }
+    const path_table& paths = points.paths;
+    for (std::int32_t p = 0; p < paths.count; ++p) {
+        const path_record& path = paths.paths[p];
+        std::int32_t outside = 0;
+        std::int32_t first = -1;
+        for (std::int32_t i = 0; i < path.count; ++i) {
+            const network_point& point = path.points[i];
+            if (finite_point(point) && inside_extent(terrain, point.x, point.z)) continue;
+            if (outside++ == 0) first = i;
+        }
+        if (outside == 0) continue;
+        add_finding(report, path_file_name, severity::warning,
+                    message_text("%s: path %d has %d point%s outside the terrain (%s), the first point %d",
+                                 path_file_name, p, outside, outside == 1 ? "" : "s",
+                                 describe_extent(terrain).c_str(), first),
+                    "path " + std::to_string(p));
+    }
+    free_node_table(points.nodes);
+    free_path_table(points.paths);
 }

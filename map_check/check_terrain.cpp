@@ -151,18 +151,19 @@ map_extent check_terrain(check_report& report, const check_options& options) {
             }
             points += sector->number_of_points;
             triangles += sector_triangle_count(*sector);
-            for (std::size_t i = 0; i < sector->number_of_points; ++i) {
-                const sector_point point = sector_point_at(*sector, i);
-                if (!any_point) {
-                    min_x = max_x = point.x;
-                    min_z = max_z = point.z;
-                    any_point = true;
-                }
-                min_x = std::min(min_x, point.x);
-                max_x = std::max(max_x, point.x);
-                min_z = std::min(min_z, point.z);
-                max_z = std::max(max_z, point.z);
+            const sector_span span = sector_span_of(*sector);
+            if (span.empty) continue;
+            if (!any_point) {
+                min_x = span.min_x;
+                max_x = span.max_x;
+                min_z = span.min_z;
+                max_z = span.max_z;
+                any_point = true;
             }
+            min_x = std::min(min_x, span.min_x);
+            max_x = std::max(max_x, span.max_x);
+            min_z = std::min(min_z, span.min_z);
+            max_z = std::max(max_z, span.max_z);
         }
         release_terrain_pages();
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 bool refuse_directory(check_report& report, const char* name) {
     std::error_code error;
@@ -58,10 +59,30 @@ int listing_rank(const std::string& file) {
 }  // namespace
 
 check_report check_map(const check_options& options) {
+    // The terrain and the road files on a thread of their own, the road network on this one:
+    // the two share nothing but the terrain's extent, which the network's points are measured
+    // against once both are done. Each has its own report; the files are listed in one order
+    // at the end whichever finished first.
     check_report report;
-    const map_extent terrain = check_terrain(report, options);
-    check_road_files(report, terrain);
-    check_network_files(report, terrain);
+    map_extent terrain;
+    auto check_terrain_and_roads = [&report, &terrain, &options] {
+        terrain = check_terrain(report, options);
+        check_road_files(report, terrain);
+    };
+    check_report network_report;
+    network_points network;
+    std::thread terrain_and_roads;
+    try {
+        terrain_and_roads = std::thread(check_terrain_and_roads);
+    } catch (const std::system_error&) {
+        check_terrain_and_roads();  // no thread to be had: one after the other
+    }
+    check_network_files(network_report, network);
+    if (terrain_and_roads.joinable()) terrain_and_roads.join();
+    check_network_points(network_report, network, terrain);
+    for (file_section& section : network_report.files) report.files.push_back(std::move(section));
+    report.errors += network_report.errors;
+    report.warnings += network_report.warnings;
     std::stable_sort(report.files.begin(), report.files.end(),
                      [](const file_section& a, const file_section& b) {
                          return listing_rank(a.file) < listing_rank(b.file);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "findings.hpp"
+#include "formats/network_files.hpp"
 #include "program_inputs.hpp"
 
 // map_check: reads every map file in the working folder through the formats' readers and the
@@ -62,8 +64,20 @@ map_extent check_terrain(check_report& report, const check_options& options);
 /// "map.LCOV", and what road_merge reads below "drive_c".
 void check_road_files(check_report& report, const map_extent& terrain);
 
-/// "ROADS.NDE", "ROADS.WP", "roads.dat" and their three reports.
-void check_network_files(check_report& report, const map_extent& terrain);
+/// The network's points, kept from `check_network_files` until they are measured against the
+/// terrain's extent, which may still be in the making on another thread.
+struct network_points {
+    node_table nodes;  // "ROADS.NDE", when read whole
+    path_table paths;  // "ROADS.WP", when read whole
+};
+
+/// Checks the road network's files and compares road_net_report's reports with the files;
+/// keeps their points in `points` for `check_network_points`.
+void check_network_files(check_report& report, network_points& points);
+
+/// The network's points against the terrain's extent: a warning for each node position, and
+/// for each path, with points outside it. Frees the tables.
+void check_network_points(check_report& report, network_points& points, const map_extent& terrain);
 
 /// Everything, in the working folder.
 check_report check_map(const check_options& options);
