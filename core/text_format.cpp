@@ -10,14 +10,11 @@ void append_fixed(std::string& out, double value) {
     out.append(text, format_fixed(text, value));
 }
 
-void append_format(std::string& out, const char* format, ...) {
+void append_format_list(std::string& out, const char* format, std::va_list args) {
     char small[256];
-    std::va_list args;
-    va_start(args, format);
     std::va_list again;
     va_copy(again, args);
     int length = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     if (length < 0) {
         va_end(again);
         fail("cannot format text");
@@ -32,4 +29,20 @@ void append_format(std::string& out, const char* format, ...) {
         out.resize(start + static_cast<std::size_t>(length));
     }
     va_end(again);
+}
+
+void append_format(std::string& out, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    append_format_list(out, format, args);
+    va_end(args);
+}
+
+std::string formatted_text(const char* format, ...) {
+    std::string text;
+    std::va_list args;
+    va_start(args, format);
+    append_format_list(text, format, args);
+    va_end(args);
+    return text;
 }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "fuzz_support.hpp"
 #include "formats/network_files.hpp"
+#include "fuzz_support.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_support.hpp"
 #include "formats/network_files.hpp"
+#include "fuzz_support.hpp"
 
 namespace {
 

@@ -13,18 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "formats/bridge_file.hpp"
 #include "bridges.hpp"
-#include "fuzz_support.hpp"
-#include "land_cover_outline.hpp"
+#include "formats/bridge_file.hpp"
 #include "formats/marker_file.hpp"
 #include "formats/network_files.hpp"
-#include "road_file.hpp"
 #include "formats/road_graph_file.hpp"
+#include "formats/terrain_files.hpp"
+#include "fuzz_support.hpp"
+#include "land_cover_outline.hpp"
+#include "road_file.hpp"
 #include "road_table.hpp"
 #include "sample_map.hpp"
 #include "section_quads.hpp"
-#include "formats/terrain_files.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "node_path_report.hpp"
 #include "road_graph_report.hpp"
 #include "stream_reader.hpp"
+#include "text_format.hpp"
 
 // The road network through the readers of formats/, and road_net_report's three reports made
 // again by its own report code into sinks that compare them with the files as they come.
@@ -42,16 +43,6 @@ bool open_input(check_report& report, const char* name) {
     return false;
 }
 
-std::string message_text(const char* format, ...) MAP_PRINTF_FORMAT(1, 2);
-std::string message_text(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 bool finite_point(const network_point& point) { return std::isfinite(point.x) && std::isfinite(point.z); }
 
 /// Starts comparing the report `name` with its file, when there is one: the report's writer
@@ -67,7 +58,7 @@ void finish_report_comparison(check_report& report, report_writer& writer, const
     close_report(writer);
     if (!end_comparison(report_comparison)) {
         add_finding(report, name, severity::warning,
-                    message_text("%s no longer matches %s: run road_net_report again", name, inputs), "");
+                    formatted_text("%s no longer matches %s: run road_net_report again", name, inputs), "");
     }
 }
 
@@ -95,8 +86,8 @@ void check_path(void* context, std::int32_t p, const path_record& path) {
              {std::pair{"from_node", path.from_node}, std::pair{"to_node", path.to_node}}) {
             if (node >= 0 && node < check.node_count) continue;
             add_finding(*check.report, path_file_name, severity::warning,
-                        message_text("%s: path %d has %s %d, which is no node of %s (nodes 0 to %d)",
-                                     path_file_name, p, which, node, node_file_name, check.node_count - 1),
+                        formatted_text("%s: path %d has %s %d, which is no node of %s (nodes 0 to %d)",
+                                       path_file_name, p, which, node, node_file_name, check.node_count - 1),
                         entry);
         }
     }
@@ -113,8 +104,8 @@ void check_graph_links(check_report& report, const road_graph& graph) {
         const std::int32_t node = static_cast<std::int32_t>(graph.nodes[k].node);
         if (holder[node] >= 0) {
             add_finding(report, graph_file_name, severity::warning,
-                        message_text("%s: road node %d has node number %d, which road node %d has too",
-                                     graph_file_name, k, node, holder[node]),
+                        formatted_text("%s: road node %d has node number %d, which road node %d has too",
+                                       graph_file_name, k, node, holder[node]),
                         "road node " + std::to_string(k));
         } else {
             holder[node] = k;
@@ -127,9 +118,9 @@ void check_graph_links(check_report& report, const road_graph& graph) {
             if (holder[target] >= 0) continue;
             add_finding(
                 report, graph_file_name, severity::warning,
-                message_text("%s: link %u of road node %d goes to node number %d, which no road node has",
-                             graph_file_name, j, k, target),
-                message_text("link %u of road node %d", j, k));
+                formatted_text("%s: link %u of road node %d goes to node number %d, which no road node has",
+                               graph_file_name, j, k, target),
+                formatted_text("link %u of road node %d", j, k));
         }
     }
 }
@@ -263,8 +254,8 @@ void check_network_points(check_report& report, network_points& points, const ma
         const network_point& point = nodes.positions[k];
         if (finite_point(point) && inside_extent(terrain, point.x, point.z)) continue;
         add_finding(report, node_file_name, severity::warning,
-                    message_text("%s: node position %d lies outside the terrain (%s)", node_file_name, k,
-                                 describe_extent(terrain).c_str()),
+                    formatted_text("%s: node position %d lies outside the terrain (%s)", node_file_name, k,
+                                   describe_extent(terrain).c_str()),
                     "node position " + std::to_string(k));
     }
     const path_table& paths = points.paths;
@@ -279,9 +270,9 @@ void check_network_points(check_report& report, network_points& points, const ma
         }
         if (outside == 0) continue;
         add_finding(report, path_file_name, severity::warning,
-                    message_text("%s: path %d has %d point%s outside the terrain (%s), the first point %d",
-                                 path_file_name, p, outside, outside == 1 ? "" : "s",
-                                 describe_extent(terrain).c_str(), first),
+                    formatted_text("%s: path %d has %d point%s outside the terrain (%s), the first point %d",
+                                   path_file_name, p, outside, outside == 1 ? "" : "s",
+                                   describe_extent(terrain).c_str(), first),
                     "path " + std::to_string(p));
     }
     free_node_table(points.nodes);

@@ -22,6 +22,7 @@
 #include "road_log.hpp"
 #include "road_table.hpp"
 #include "section_quads.hpp"
+#include "text_format.hpp"
 #include "text_stream.hpp"
 
 namespace {
@@ -34,16 +35,6 @@ constexpr const char* quad_log_name = "quad_points_text.log";
 constexpr const char* drive_folder = "drive_c";
 constexpr const char* drive_road_file = "drive_c/aGrand/Grand.ROAD";
 constexpr const char* drive_marker_format = "drive_c/Hollowmere/vantrel/scrnshot/IMAGE%03d.TXT";
-
-std::string format_message(const char* format, ...) MAP_PRINTF_FORMAT(1, 2);
-std::string format_message(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 std::string road_entry(std::int32_t road) { return "road " + std::to_string(road); }
 
@@ -63,7 +54,7 @@ void check_road_shape(check_report& report, const char* file, std::int32_t i, co
     const std::string entry = road_entry(i);
     if (road.point_count < 2) {
         add_finding(report, file, severity::warning,
-                    format_message("%s: road %d has %d point%s: it has no section and no outline", file, i,
+                    formatted_text("%s: road %d has %d point%s: it has no section and no outline", file, i,
                                    road.point_count, road.point_count == 1 ? "" : "s"),
                     entry);
     }
@@ -78,10 +69,10 @@ void check_road_shape(check_report& report, const char* file, std::int32_t i, co
         if (dx == 0 && dz == 0) continue;
         if (have_last && directions_parallel(last_dx, last_dz, dx, dz) && last_dx * dx + last_dz * dz < 0) {
             add_finding(report, file, severity::warning,
-                        format_message("%s: road %d turns straight back at point %d: its outline stays open "
+                        formatted_text("%s: road %d turns straight back at point %d: its outline stays open "
                                        "there",
                                        file, i, j),
-                        format_message("point %d of road %d", j, i));
+                        formatted_text("point %d of road %d", j, i));
         }
         last_dx = dx;
         last_dz = dz;
@@ -96,7 +87,7 @@ void check_road_shape(check_report& report, const char* file, std::int32_t i, co
     if (outside > 0) {
         add_finding(
             report, file, severity::warning,
-            format_message("%s: road %d has %d point%s outside the terrain (%s), the first point %d at x "
+            formatted_text("%s: road %d has %d point%s outside the terrain (%s), the first point %d at x "
                            "%s m, z %s m",
                            file, i, outside, outside == 1 ? "" : "s", describe_extent(terrain).c_str(),
                            first_outside, short_number(road.points[first_outside].x / 100.0).c_str(),
@@ -131,7 +122,7 @@ std::int32_t check_road_file(check_report& report, const char* file, const byte_
     if (count >= max_roads) {
         add_finding(
             report, file, severity::error,
-            format_message("%s: the road table holds %d roads, which leaves no room for the marker road",
+            formatted_text("%s: the road table holds %d roads, which leaves no room for the marker road",
                            road_file_name, count),
             "");
     }
@@ -157,12 +148,12 @@ void check_bridge_positions(check_report& report) {
             }
         }
         const std::string entry = "bridge " + std::to_string(k);
-        const std::string end = format_message("(%s, %s)", short_number(bridges[k].end1.x).c_str(),
+        const std::string end = formatted_text("(%s, %s)", short_number(bridges[k].end1.x).c_str(),
                                                short_number(bridges[k].end1.z).c_str());
         if (cut_roads.empty()) {
             add_finding(
                 report, bridge_file_name, severity::warning,
-                format_message("%s: bridge %d cuts no road: its first end %s lies in no section's box",
+                formatted_text("%s: bridge %d cuts no road: its first end %s lies in no section's box",
                                bridge_file_name, k, end.c_str()),
                 entry);
         } else if (cut_roads.size() > 1) {
@@ -173,7 +164,7 @@ void check_bridge_positions(check_report& report) {
             }
             add_finding(
                 report, bridge_file_name, severity::warning,
-                format_message("%s: bridge %d lies in the section boxes of %zu roads (%s), and cuts each "
+                formatted_text("%s: bridge %d lies in the section boxes of %zu roads (%s), and cuts each "
                                "of them: its first end %s",
                                bridge_file_name, k, cut_roads.size(), list.c_str(), end.c_str()),
                 entry);
@@ -196,7 +187,7 @@ void compare_output(check_report& report, const char* name, const void* bytes, s
     summarize_size(report, name, "");
     if (file_holds(name, bytes, size)) return;
     add_finding(report, name, severity::warning,
-                format_message("%s no longer matches %s: run %s again", name, inputs, program), "");
+                formatted_text("%s no longer matches %s: run %s again", name, inputs, program), "");
 }
 
 void check_outline_file(check_report& report) {
@@ -247,7 +238,7 @@ void check_outlines(check_report& report) {
         if (!fits) {
             corners_fit = false;
             add_finding(report, outline_file_name, severity::error,
-                        format_message("%s: the outline of road %d has a corner that cannot be stored in "
+                        formatted_text("%s: the outline of road %d has a corner that cannot be stored in "
                                        "centimetres",
                                        outline_file_name, r),
                         road_entry(r));
@@ -275,7 +266,7 @@ void check_drive_files(check_report& report, const map_extent& terrain) {
             set_summary(report, path, "one marker file more than road_merge reads");
             add_finding(
                 report, path, severity::error,
-                format_message("%s: more than %d screenshot marker files, the most the marker table holds",
+                formatted_text("%s: more than %d screenshot marker files, the most the marker table holds",
                                path, max_markers),
                 "");
             break;
@@ -294,7 +285,7 @@ void check_drive_files(check_report& report, const map_extent& terrain) {
             set_summary(report, path, summary);
             if (!inside_extent(terrain, marker->x, marker->z)) {
                 add_finding(report, path, severity::warning,
-                            format_message("%s: marker %d lies outside the terrain (%s)", path, n,
+                            formatted_text("%s: marker %d lies outside the terrain (%s)", path, n,
                                            describe_extent(terrain).c_str()),
                             "marker " + std::to_string(n));
             }

@@ -159,7 +159,7 @@ void end_progress() {
 // ---------------------------------------------------------------------------------------
 // Layers.
 
-struct field_spec {
+struct field_definition {
     const char* name;
     OGRFieldType type;
 };
@@ -209,7 +209,7 @@ void close_dataset(GDALDatasetH dataset) {
 }
 
 OGRLayerH open_layer(dataset_sink& sink, const char* name, OGRwkbGeometryType geometry,
-                     const std::vector<field_spec>& fields) {
+                     const std::vector<field_definition>& fields) {
     if (sink.target->one_file) {
         sink.current = sink.shared;
     } else {
@@ -227,8 +227,8 @@ OGRLayerH open_layer(dataset_sink& sink, const char* name, OGRwkbGeometryType ge
     OGRLayerH layer = GDALDatasetCreateLayer(sink.current, name, cartesian, geometry, nullptr);
     if (cartesian != nullptr) OSRRelease(cartesian);
     if (layer == nullptr) refuse_gdal("GDAL could not create a layer");
-    for (const field_spec& spec : fields) {
-        OGRFieldDefnH field = OGR_Fld_Create(spec.name, spec.type);
+    for (const field_definition& definition : fields) {
+        OGRFieldDefnH field = OGR_Fld_Create(definition.name, definition.type);
         const OGRErr result = OGR_L_CreateField(layer, field, TRUE);
         OGR_Fld_Destroy(field);
         if (result != OGRERR_NONE) refuse_gdal("GDAL could not create a field");

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "formats/bridge_file.hpp"
 #include "bridges.hpp"
 #include "fail.hpp"
+#include "formats/bridge_file.hpp"
 #include "formats/marker_file.hpp"
 #include "road_file.hpp"
 #include "sample_map.hpp"

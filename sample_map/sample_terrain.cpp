@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sample_map.hpp"
 #include "formats/terrain_files.hpp"
+#include "sample_map.hpp"
 
 namespace {
 
