@@ -101,6 +101,14 @@ std::string le32(const std::vector<std::int32_t>& words) {
     return bytes;
 }
 
+std::string as_text(const std::vector<unsigned char>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<unsigned char> as_bytes(const std::string& text) {
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
 std::string road_file_bytes(const std::vector<road_fixture>& roads) {
     byte_buffer out;
     put_road_count(out, static_cast<std::int32_t>(roads.size()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -33,6 +34,28 @@ std::vector<std::string> file_names(const fs::path& dir);
 
 /// Little-endian int32 words as bytes.
 std::string le32(const std::vector<std::int32_t>& words);
+
+/// Bytes as a string, and back.
+std::string as_text(const std::vector<unsigned char>& bytes);
+std::vector<unsigned char> as_bytes(const std::string& text);
+
+/// Overwrites the little-endian 32 bits at `offset` with those of `value` (an int32 or a
+/// float).
+template <typename T>
+void patch_le32(std::vector<unsigned char>& bytes, std::size_t offset, T value) {
+    static_assert(sizeof(T) == 4);
+    std::uint32_t word;
+    std::memcpy(&word, &value, 4);
+    for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<unsigned char>(word >> (8 * i));
+}
+
+/// `bytes` with the 32 bits at `offset` replaced, as `patch_le32` does.
+template <typename T>
+std::string patched(std::string bytes, std::size_t offset, T value) {
+    std::vector<unsigned char> copy(bytes.begin(), bytes.end());
+    patch_le32(copy, offset, value);
+    return as_text(copy);
+}
 
 /// One road as the road file stores it: its attribute words and points in centimetres.
 struct road_fixture {

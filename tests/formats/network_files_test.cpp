@@ -16,6 +16,9 @@
 
 namespace {
 
+using test::as_text;
+using test::patched;
+
 namespace fs = std::filesystem;
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
@@ -34,20 +37,8 @@ const std::vector<path_entry> sample_paths{
     {7, 8, 9, {{-2000000000.0f, 0.0f, -2000000000.0f}, {2000000000.0f, 0.5f, 2000000000.0f}}},
 };
 
-std::string as_text(const byte_buffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 const std::string sample_node_file = as_text(encode_node_position_file(sample_nodes));
 const std::string sample_path_file = as_text(encode_path_file(sample_paths));
-
-/// `bytes` with the 32 bits at `offset` replaced by `value`.
-template <typename T>
-std::string patched(std::string bytes, std::size_t offset, T value) {
-    static_assert(sizeof(T) == 4);
-    std::uint32_t word;
-    std::memcpy(&word, &value, 4);
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(word >> (8 * i));
-    return bytes;
-}
 
 std::size_t path_offset(std::size_t p) {
     std::size_t offset = 4;

@@ -15,6 +15,9 @@
 
 namespace {
 
+using test::as_text;
+using test::patched;
+
 const road_graph_entry sample_graph{512.5f,
                                     1024.0f,
                                     {
@@ -23,18 +26,7 @@ const road_graph_entry sample_graph{512.5f,
                                         {42, 1000, {{7, -2147483647 - 1}}},
                                     }};
 
-std::string as_text(const byte_buffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 const std::string sample_graph_file = as_text(encode_road_graph_file(sample_graph));
-
-template <typename T>
-std::string patched(std::string bytes, std::size_t offset, T value) {
-    static_assert(sizeof(T) == 4);
-    std::uint32_t word;
-    std::memcpy(&word, &value, 4);
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(word >> (8 * i));
-    return bytes;
-}
 
 std::size_t road_node_offset(const road_graph_entry& graph, std::size_t k) {
     std::size_t offset = 12;

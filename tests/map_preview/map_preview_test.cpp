@@ -626,12 +626,6 @@ TEST(MapPreviewRun, NothingToDrawAndArgumentsAreRefused) {
     EXPECT_EQ(file_names(dir.path), every_input);
 }
 
-/// Overwrites the little-endian int32 at `offset`.
-void patch_i32(byte_buffer& bytes, std::size_t offset, std::int32_t value) {
-    for (int k = 0; k < 4; ++k)
-        bytes[offset + k] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * k));
-}
-
 // A faulty file ends the run with the message of the tool that owns its format, and the
 // picture of an earlier run stays as it was, with no temporary file beside it.
 TEST(MapPreviewRun, RefusesFaultyInputsAndKeepsTheOldPicture) {
@@ -639,7 +633,8 @@ TEST(MapPreviewRun, RefusesFaultyInputsAndKeepsTheOldPicture) {
     const byte_buffer sector_file = encode_sector_file(small_terrain());
     const std::size_t terrain_size = encode_terrain_file(small_terrain()).size();
     byte_buffer heights_past_end = sector_file;
-    patch_i32(heights_past_end, 16 + 48 + 16, static_cast<std::int32_t>(terrain_size - 2));
+    test::patch_le32<std::int32_t>(heights_past_end, 16 + 48 + 16,
+                                   static_cast<std::int32_t>(terrain_size - 2));
     const byte_buffer header_only(sector_file.begin(), sector_file.begin() + 16);
 
     // What the run prints before the message: the files before the faulty one, and of the

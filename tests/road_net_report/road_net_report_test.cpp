@@ -15,6 +15,9 @@
 
 namespace {
 
+using test::as_text;
+using test::patched;
+
 namespace fs = std::filesystem;
 using test::file_names;
 using test::read_file;
@@ -110,8 +113,6 @@ std::string joined(const std::vector<std::string>& parts, std::size_t count = st
 const std::string sample_path_report = joined(sample_path_report_parts);
 const std::string sample_graph_report = joined(sample_graph_report_parts);
 
-std::string as_text(const byte_buffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 const std::string sample_node_file = as_text(encode_node_position_file(sample_nodes));
 const std::string sample_path_file = as_text(encode_path_file(sample_paths));
 const std::string sample_graph_file = as_text(encode_road_graph_file(sample_graph));
@@ -129,16 +130,6 @@ void write_inputs(const fs::path& dir, const std::string& node_file = sample_nod
     write_file(dir / "ROADS.NDE", node_file);
     write_file(dir / "ROADS.WP", path_file);
     write_file(dir / "roads.dat", graph_file);
-}
-
-/// `bytes` with the 32 bits at `offset` replaced by `value`.
-template <typename T>
-std::string patched(std::string bytes, std::size_t offset, T value) {
-    static_assert(sizeof(T) == 4);
-    std::uint32_t word;
-    std::memcpy(&word, &value, 4);
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(word >> (8 * i));
-    return bytes;
 }
 
 /// Offset of path `p` in the sample "ROADS.WP", and of X of its point `i`.

@@ -13,17 +13,13 @@ namespace {
 using test::le32;
 using test::road_file_bytes;
 
-byte_buffer as_buffer(const std::string& bytes) { return byte_buffer(bytes.begin(), bytes.end()); }
-
-std::string as_string(const byte_buffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 class RoadFile : public ::testing::Test {
    protected:
     void SetUp() override { test::clear_road_table(); }
 };
 
 TEST_F(RoadFile, LoadsCentimetresAsMetres) {
-    decode_road_file(as_buffer(road_file_bytes({{7, -8, {{-250, 1234}, {100001, -1}}}, {1, 2, {}}})));
+    decode_road_file(test::as_bytes(road_file_bytes({{7, -8, {{-250, 1234}, {100001, -1}}}, {1, 2, {}}})));
 
     ASSERT_EQ(road_count, 2);
     EXPECT_EQ(roads[0].attribute_1, 7);
@@ -41,7 +37,7 @@ TEST_F(RoadFile, LoadsCentimetresAsMetres) {
 
 TEST_F(RoadFile, EmptyFileLoadsAsEmptyTable) {
     road_count = 5;
-    decode_road_file(as_buffer(le32({0})));
+    decode_road_file(test::as_bytes(le32({0})));
     EXPECT_EQ(road_count, 0);
 }
 
@@ -53,35 +49,35 @@ TEST_F(RoadFile, WritesMarkerRoadWithAttributesOfLastRoad) {
     }
     roads[1].point_count = 1;
     roads[1].points[0] = {12.34, -0.99, 0};
-    EXPECT_TRUE(test::same_bytes(as_string(encode_road_file()),
+    EXPECT_TRUE(test::same_bytes(test::as_text(encode_road_file()),
                                  le32({4, 10, 20, 0, 11, 21, 1, 1234, -99, 12, 22, 0, 12, 22, 0})));
 
     markers[0] = {10, -20};
     markers[1] = {300, 45};
     marker_count = 2;
     road_count = 1;
-    EXPECT_TRUE(test::same_bytes(as_string(encode_road_file()),
+    EXPECT_TRUE(test::same_bytes(test::as_text(encode_road_file()),
                                  le32({2, 10, 20, 0, 10, 20, 2, 1000, -2000, 30000, 4500})));
 }
 
 TEST_F(RoadFile, MarkerRoadOfEmptyTableHasZeroAttributes) {
     markers[0] = {-1, 2};
     marker_count = 1;
-    EXPECT_TRUE(test::same_bytes(as_string(encode_road_file()), le32({1, 0, 0, 1, -100, 200})));
+    EXPECT_TRUE(test::same_bytes(test::as_text(encode_road_file()), le32({1, 0, 0, 1, -100, 200})));
 }
 
 TEST_F(RoadFile, LoadWriteLoadKeepsEveryCentimetre) {
     std::string original = road_file_bytes(
         {{3, 4, {{1234, -1234}, {99, -99}, {-2147483648, 2147483647}}}, {5, 6, {}}, {-7, 8, {{1, 10001}}}});
-    decode_road_file(as_buffer(original));
-    std::string written = as_string(encode_road_file());
+    decode_road_file(test::as_bytes(original));
+    std::string written = test::as_text(encode_road_file());
 
     // The same roads, then the marker road with the last road's words and no points.
     EXPECT_TRUE(test::same_bytes(written.substr(4, original.size() - 4), original.substr(4)));
     EXPECT_TRUE(test::same_bytes(written.substr(0, 4), le32({4})));
     EXPECT_TRUE(test::same_bytes(written.substr(original.size()), le32({-7, 8, 0})));
 
-    decode_road_file(as_buffer(written));
+    decode_road_file(test::as_bytes(written));
     EXPECT_EQ(road_count, 4);
     EXPECT_EQ(roads[3].point_count, 0);
 }

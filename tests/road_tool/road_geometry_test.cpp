@@ -30,8 +30,6 @@ using test::set_roads;
 
 road_point at(double x, double z) { return road_point{x, z, 0.0}; }
 
-std::string as_string(const byte_buffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 /// Runs build_section_quads and returns what it printed.
 std::string build_quads() {
     ::testing::internal::CaptureStdout();
@@ -355,7 +353,7 @@ TEST(LandCoverOutline, WorkedExample) {
         0x10, 0x27, 0x00, 0x00, 0x04, 0x29, 0x00, 0x00, 0x10, 0x27, 0x00, 0x00, 0x1c, 0x25, 0x00, 0x00,
         0xf4, 0x01, 0x00, 0x00, 0x1c, 0x25, 0x00, 0x00, 0xf4, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     };
-    EXPECT_TRUE(same_bytes(as_string(encode_land_cover_outline()),
+    EXPECT_TRUE(same_bytes(test::as_text(encode_land_cover_outline()),
                            std::string(reinterpret_cast<const char*>(expected), sizeof expected)));
 }
 
@@ -365,12 +363,12 @@ TEST(LandCoverOutline, ShortRoadsAndTruncation) {
     // toward zero.
     roads[2].quads[0] = {at(-3.5355, 1.15), at(0.999, -0.999), at(2.5, 1e-9), at(-2.5, -21474836.0)};
 
-    EXPECT_TRUE(same_bytes(as_string(encode_land_cover_outline()),
+    EXPECT_TRUE(same_bytes(test::as_text(encode_land_cover_outline()),
                            le32({3}) + outline_head + le32({0}) + outline_head + le32({0}) + outline_head +
                                le32({4, 99, -99, 250, 0, -250, -2147483600, -353, 114})));
 
     set_roads({});
-    EXPECT_EQ(as_string(encode_land_cover_outline()), le32({0}));
+    EXPECT_EQ(test::as_text(encode_land_cover_outline()), le32({0}));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 namespace {
 
+using test::as_text;
+
 using namespace std::string_literals;
 using test::file_names;
 using test::le32;
@@ -21,10 +23,6 @@ using test::same_bytes;
 using test::write_file;
 
 const std::string road_outline = ROAD_OUTLINE_PATH;
-
-std::string as_text(const std::vector<unsigned char>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
 
 const std::string outline_head = le32({10}) + "\x80\x40\0\0"s;
 

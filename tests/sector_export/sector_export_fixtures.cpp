@@ -110,11 +110,6 @@ std::string expected_lwob(const std::vector<lwob_point>& points,
     return "FORM" + be32(static_cast<std::uint32_t>(body.size())) + body;
 }
 
-void patch_i32(byte_buffer& bytes, std::size_t offset, std::int32_t value) {
-    std::uint32_t v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<unsigned char>(v >> (8 * i));
-}
-
 std::size_t record_field(std::size_t index, std::size_t field_offset) {
     return 16 + 48 * index + field_offset;
 }

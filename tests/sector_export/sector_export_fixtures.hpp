@@ -60,9 +60,6 @@ struct lwob_triangle {
 /// type table, built from the format alone.
 std::string expected_lwob(const std::vector<lwob_point>& points, const std::vector<lwob_triangle>& triangles);
 
-/// Overwrites the little-endian int32 at `offset` of `bytes`.
-void patch_i32(byte_buffer& bytes, std::size_t offset, std::int32_t value);
-
 /// Offset in "default.sec" of the field at `field_offset` of record `index`.
 std::size_t record_field(std::size_t index, std::size_t field_offset);
 

@@ -10,7 +10,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using sector_test::loaded_console;
-using sector_test::patch_i32;
 using sector_test::record_field;
 using sector_test::run_export;
 using sector_test::single_sector_map;
@@ -262,7 +261,7 @@ TEST(SectorExportRun, BadSectorData) {
         test::temp_dir dir;
         write_terrain(dir.path, map);
         byte_buffer sector_file = encode_sector_file(map);
-        patch_i32(sector_file, record_field(0, c.field), c.offset);
+        test::patch_le32<std::int32_t>(sector_file, record_field(0, c.field), c.offset);
         write_file(dir.path / "default.sec", sector_file);
         expect_refusal(dir.path, loaded_console + c.message + "\n");
     }
@@ -335,8 +334,10 @@ TEST(SectorExportRun, DataTheExportDoesNotReadIsNotChecked) {
     sector.type_runs = {1, 0, 2};
     map.sectors[1] = sector;
     byte_buffer sector_file = encode_sector_file(map);
-    for (std::size_t field = 16; field < 48; field += 4) patch_i32(sector_file, record_field(0, field), -100);
-    for (std::size_t field : {36u, 40u, 44u}) patch_i32(sector_file, record_field(1, field), 2147483647);
+    for (std::size_t field = 16; field < 48; field += 4)
+        test::patch_le32<std::int32_t>(sector_file, record_field(0, field), -100);
+    for (std::size_t field : {36u, 40u, 44u})
+        test::patch_le32<std::int32_t>(sector_file, record_field(1, field), 2147483647);
 
     test::temp_dir dir;
     write_terrain(dir.path, map);

@@ -83,8 +83,8 @@ TEST_F(SectorExportTable, RecordsAndReferences) {
     byte_buffer sector_file = encode_sector_file(map);
     // Sector (1, 1): its aux block outside "terrain.ffp", its second colour block outside
     // "default.rgb".
-    sector_test::patch_i32(sector_file, sector_test::record_field(4, 36), -4);
-    sector_test::patch_i32(sector_file, sector_test::record_field(4, 44), 1 << 30);
+    test::patch_le32<std::int32_t>(sector_file, sector_test::record_field(4, 36), -4);
+    test::patch_le32<std::int32_t>(sector_file, sector_test::record_field(4, 44), 1 << 30);
     const byte_buffer terrain = encode_terrain_file(map);
     const byte_buffer rgb = encode_rgb_file(map);
 

@@ -212,7 +212,7 @@ TEST(TerrainExportRun, SectorsThatCannotBeExported) {
     test::temp_dir dir;
     sector_test::write_terrain(dir.path, map);
     byte_buffer table = encode_sector_file(map);
-    sector_test::patch_i32(table, sector_test::record_field(6, 16), 0x7FFFFFF0);
+    test::patch_le32<std::int32_t>(table, sector_test::record_field(6, 16), 0x7FFFFFF0);
     write_file(dir.path / "default.sec", table);
     // The message is sector_export's own for that sector.
     test::run_result lwob_run = sector_test::run_export(dir.path, {"1", "2"});
