@@ -338,16 +338,7 @@ TEST(FailurePaths, SignalsRemoveTheTemporaryFileAndEndTheRun) {
     const std::vector<std::string> before = names_in(map);
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal_number);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            if (chdir(map.c_str()) != 0) _exit(126);
-            execl(MAP_PREVIEW_PATH, MAP_PREVIEW_PATH, static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child = test::start_program(MAP_PREVIEW_PATH, map);
         const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
         bool writing = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

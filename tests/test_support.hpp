@@ -118,6 +118,12 @@ inline constexpr const char* no_file_size_limit = nullptr;
 /// Runs `program` in `work_dir` and captures what it did.
 run_result run_program(const std::string& program, const fs::path& work_dir, const run_options& options = {});
 
+#if !defined(_WIN32)
+/// Starts `program` in `work_dir` with its standard output thrown away and returns at once
+/// with its process id, for a test that signals a run while it is under way (POSIX).
+int start_program(const std::string& program, const fs::path& work_dir);
+#endif
+
 /// Byte-for-byte comparison that names the first differing offset.
 ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected);
 

@@ -37,7 +37,6 @@
 #include "test_support.hpp"
 
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -677,16 +676,7 @@ TEST(MapExportRun, ASignalLeavesNoTemporaryFolder) {
     const std::vector<std::string> before = test::file_names(map);
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal_number);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            if (chdir(map.c_str()) != 0) _exit(126);
-            execl(map_export.c_str(), map_export.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child = test::start_program(map_export, map);
         // Until the data set is there in the temporary folder.
         bool writing = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
