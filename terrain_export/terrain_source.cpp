@@ -9,7 +9,21 @@
 
 static_assert(terrain_type_limit == terrain_type_count);
 
+namespace {
+
+/// The sector checked last: the export asks for the points and then the triangles of each
+/// sector in turn, and a sector's check walks all its polygons.
+struct checked_entry {
+    int row = -1;
+    int column = -1;
+    sector_view view{};
+};
+checked_entry last_checked;
+
+}  // namespace
+
 terrain_grid open_terrain() {
+    last_checked = {};
     problem_list problems;
     load_terrain(problems, print_progress_line);
     fail_on_problems(problems);
@@ -21,9 +35,11 @@ namespace {
 
 /// The sector as sector_export checks the one it exports; any problem ends the run.
 sector_view checked_sector(int row, int column) {
+    if (row == last_checked.row && column == last_checked.column) return last_checked.view;
     problem_list problems;
     const std::optional<sector_view> sector = check_sector(row, column, sector_check::triangles, problems);
     fail_on_problems(problems);
+    last_checked = {row, column, *sector};
     return *sector;
 }
 
